@@ -1,0 +1,123 @@
+#include "data/FDConnection.h"
+
+#include "data/DatabaseError.h"
+#include "data/WaitCursor.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QAtomicInt connectionCounter;
+const QString firebirdDriver = u"QIBASE"_s;
+} // namespace
+
+FDConnection::FDConnection(QObject *parent)
+    : QObject(parent)
+    , m_connectionName(u"FDConn-%1"_s.arg(connectionCounter.fetchAndAddRelaxed(1)))
+{
+}
+
+FDConnection::~FDConnection()
+{
+    close();
+    if (QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void FDConnection::clearParams()
+{
+    m_params.clear();
+}
+
+void FDConnection::setParam(const QString &name, const QString &value)
+{
+    for (qsizetype i = 0; i < m_params.size(); ++i) {
+        if (m_params[i].first.compare(name, Qt::CaseInsensitive) == 0) {
+            if (value.isEmpty())
+                m_params.removeAt(i);
+            else
+                m_params[i].second = value;
+            return;
+        }
+    }
+    if (!value.isEmpty())
+        m_params.append({name, value});
+}
+
+QString FDConnection::param(const QString &name) const
+{
+    for (const auto &p : m_params)
+        if (p.first.compare(name, Qt::CaseInsensitive) == 0)
+            return p.second;
+    return QString();
+}
+
+QStringList FDConnection::paramNames() const
+{
+    QStringList names;
+    for (const auto &p : m_params)
+        names.append(p.first);
+    return names;
+}
+
+QString FDConnection::errorText(const QSqlError &error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    return text;
+}
+
+int FDConnection::sqlCode(const QSqlError &error)
+{
+    return error.nativeErrorCode().toInt();
+}
+
+void FDConnection::open()
+{
+    if (isOpen())
+        return;
+    WaitCursor wait;
+    if (param(u"DriverID"_s) != u"FB"_s)
+        throw DatabaseError(u"Nenhum driver de banco de dados foi definido para a conexão."_s);
+    const QString databasePath = param(u"Database"_s);
+    if (databasePath.isEmpty())
+        throw DatabaseError(u"Nenhum banco de dados foi definido para a conexão."_s);
+    if (!QSqlDatabase::isDriverAvailable(firebirdDriver))
+        throw DatabaseError(u"O cliente do Firebird (driver QIBASE) não está instalado."_s);
+
+    QSqlDatabase db = QSqlDatabase::contains(m_connectionName)
+                          ? QSqlDatabase::database(m_connectionName, false)
+                          : QSqlDatabase::addDatabase(firebirdDriver, m_connectionName);
+    const QString server = param(u"Server"_s);
+    db.setDatabaseName(server.isEmpty() ? databasePath : server + u':' + databasePath);
+    db.setUserName(param(u"User_name"_s));
+    db.setPassword(param(u"Password"_s));
+    if (!db.open()) {
+        const QSqlError error = db.lastError();
+        throw DatabaseError(errorText(error), sqlCode(error));
+    }
+}
+
+void FDConnection::close()
+{
+    if (QSqlDatabase::contains(m_connectionName)) {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        if (db.isOpen())
+            db.close();
+    }
+}
+
+bool FDConnection::isOpen() const
+{
+    return QSqlDatabase::contains(m_connectionName)
+           && QSqlDatabase::database(m_connectionName, false).isOpen();
+}
+
+QSqlDatabase FDConnection::database()
+{
+    open();
+    return QSqlDatabase::database(m_connectionName, false);
+}

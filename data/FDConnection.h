@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+class QSqlError;
+
+// The program's one database connection, configured by an ordered list of
+// name=value settings: DriverID, Server, Database, User_name, Password.
+// An empty Server opens the database file on this machine (embedded engine).
+// Every dataset of the data module runs on it; while it is closed, the next
+// call that needs the database opens it again with the same settings.
+class FDConnection : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FDConnection(QObject *parent = nullptr);
+    ~FDConnection() override;
+
+    // The settings list. Setting an entry to the empty text removes it.
+    void clearParams();
+    void setParam(const QString &name, const QString &value);
+    QString param(const QString &name) const;
+    QStringList paramNames() const;
+
+    // The program never asks the user for a login.
+    bool loginPrompt() const { return false; }
+
+    // Opens the connection; throws DatabaseError with the client's text.
+    void open();
+    void close();
+    bool isOpen() const;
+
+    // The open database, opening it first when it is closed.
+    QSqlDatabase database();
+
+    static QString errorText(const QSqlError &error);
+    static int sqlCode(const QSqlError &error);
+
+private:
+    QString m_connectionName;
+    QList<QPair<QString, QString>> m_params;
+};

@@ -1,0 +1,190 @@
+#include "data/FDQuery.h"
+
+#include "data/DatabaseError.h"
+#include "data/FDConnection.h"
+#include "data/SqlParameters.h"
+#include "data/WaitCursor.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+
+FDQuery::FDQuery(FDConnection *connection, QStringList sqlLines, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_connection(connection)
+{
+    setSql(sqlLines);
+}
+
+void FDQuery::setSql(const QStringList &lines)
+{
+    close();
+    m_sqlLines = lines;
+    m_paramNames = parseSqlParameters(sqlText()).distinctNames();
+    m_paramValues = QList<QVariant>(m_paramNames.size());
+    m_paramSet = QList<bool>(m_paramNames.size(), false);
+}
+
+void FDQuery::setParam(const QString &name, const QVariant &value)
+{
+    const qsizetype i = m_paramNames.indexOf(name.toUpper());
+    if (i < 0)
+        throw DatabaseError(u"Parâmetro '%1' não encontrado."_s.arg(name));
+    setParam(int(i), value);
+}
+
+void FDQuery::setParam(int index, const QVariant &value)
+{
+    if (index < 0 || index >= m_paramNames.size())
+        throw DatabaseError(u"Índice de parâmetro fora da faixa: %1."_s.arg(index));
+    m_paramValues[index] = value;
+    m_paramSet[index] = true;
+}
+
+QVariant FDQuery::param(const QString &name) const
+{
+    const qsizetype i = m_paramNames.indexOf(name.toUpper());
+    return i < 0 ? QVariant() : m_paramValues.at(i);
+}
+
+void FDQuery::open()
+{
+    if (m_active)
+        return;
+    WaitCursor wait;
+    const SqlParameters parsed = parseSqlParameters(sqlText());
+    for (qsizetype i = 0; i < m_paramNames.size(); ++i)
+        if (!m_paramSet.at(i))
+            throw DatabaseError(u"O parâmetro '%1' não recebeu valor."_s.arg(m_paramNames.at(i)));
+
+    QSqlRecord record;
+    QList<QList<QVariant>> rows;
+    {
+        // The statement and its transaction end with this scope.
+        QSqlQuery query(m_connection->database());
+        query.setForwardOnly(true);
+        if (!query.prepare(parsed.positionalSql)) {
+            const QSqlError e = query.lastError();
+            throw DatabaseError(FDConnection::errorText(e), FDConnection::sqlCode(e));
+        }
+        for (qsizetype i = 0; i < parsed.names.size(); ++i)
+            query.bindValue(int(i), m_paramValues.at(m_paramNames.indexOf(parsed.names.at(i))));
+        if (!query.exec()) {
+            const QSqlError e = query.lastError();
+            throw DatabaseError(FDConnection::errorText(e), FDConnection::sqlCode(e));
+        }
+        record = query.record();
+        while (query.next()) {
+            QList<QVariant> row(record.count());
+            for (int c = 0; c < record.count(); ++c)
+                row[c] = query.value(c);
+            rows.append(std::move(row));
+        }
+        if (query.lastError().isValid()) {
+            const QSqlError e = query.lastError();
+            throw DatabaseError(FDConnection::errorText(e), FDConnection::sqlCode(e));
+        }
+    }
+
+    beginResetModel();
+    m_record = record;
+    m_rows = std::move(rows);
+    m_active = true;
+    m_current = m_rows.isEmpty() ? -1 : 0;
+    m_eof = m_rows.isEmpty();
+    endResetModel();
+    emit currentChanged(m_current);
+}
+
+void FDQuery::close()
+{
+    if (!m_active && m_rows.isEmpty() && m_record.isEmpty())
+        return;
+    beginResetModel();
+    m_active = false;
+    m_rows.clear();
+    m_record = QSqlRecord();
+    m_current = -1;
+    m_eof = true;
+    endResetModel();
+    emit currentChanged(m_current);
+}
+
+void FDQuery::setRecNo(int row)
+{
+    if (m_rows.isEmpty()) {
+        m_current = -1;
+        m_eof = true;
+        return;
+    }
+    m_current = qBound(0, row, int(m_rows.size()) - 1);
+    m_eof = false;
+    emit currentChanged(m_current);
+}
+
+void FDQuery::next()
+{
+    if (m_current + 1 >= m_rows.size()) {
+        m_eof = true;
+        return;
+    }
+    setRecNo(m_current + 1);
+}
+
+int FDQuery::fieldIndex(const QString &name) const
+{
+    for (int c = 0; c < m_record.count(); ++c)
+        if (m_record.fieldName(c).compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+QStringList FDQuery::fieldNames() const
+{
+    QStringList names;
+    for (int c = 0; c < m_record.count(); ++c)
+        names.append(m_record.fieldName(c));
+    return names;
+}
+
+QVariant FDQuery::value(int row, const QString &name) const
+{
+    const int c = fieldIndex(name);
+    if (c < 0)
+        throw DatabaseError(u"Campo '%1' não encontrado."_s.arg(name));
+    if (row < 0 || row >= m_rows.size())
+        return QVariant();
+    return m_rows.at(row).at(c);
+}
+
+QVariant FDQuery::fieldByName(const QString &name) const
+{
+    return value(m_current, name);
+}
+
+int FDQuery::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int FDQuery::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_record.count();
+}
+
+QVariant FDQuery::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_record.count())
+        return QVariant();
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return m_rows.at(index.row()).at(index.column());
+    return QVariant();
+}
+
+QVariant FDQuery::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role == Qt::DisplayRole && orientation == Qt::Horizontal && section < m_record.count())
+        return m_record.fieldName(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class FDConnection;
+
+// A read-only query of the data module: fixed SQL lines, named parameters,
+// and the rows of its last opening, held in memory with a current record.
+// Opening prepares the statement afresh, reads every row and ends the
+// statement's transaction before returning, so a reopened query never shows
+// stale rows and no transaction outlives the call. The query is also the
+// item model that grids and lookup boxes show.
+class FDQuery : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit FDQuery(FDConnection *connection, QStringList sqlLines = {}, QObject *parent = nullptr);
+
+    void setSql(const QStringList &lines);
+    const QStringList &sqlLines() const { return m_sqlLines; }
+    QString sqlText() const { return m_sqlLines.join(u'\n'); }
+
+    // Parameter names in the order they first appear in the SQL text.
+    const QStringList &paramNames() const { return m_paramNames; }
+    // Names match without regard to letter case; an unknown name throws.
+    void setParam(const QString &name, const QVariant &value);
+    void setParam(int index, const QVariant &value);
+    QVariant param(const QString &name) const;
+
+    // Throw DatabaseError on failure, leaving the query closed.
+    void open();
+    void close();
+    bool isActive() const { return m_active; }
+
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    int recordCount() const { return int(m_rows.size()); }
+    int recNo() const { return m_current; }   // 0-based; -1 when empty
+    void setRecNo(int row);
+    void first() { setRecNo(0); }
+    void next();
+    bool eof() const { return m_eof; }
+
+    int fieldIndex(const QString &name) const;
+    QStringList fieldNames() const;
+    // The value of a field of the current record; throws for an unknown field.
+    QVariant fieldByName(const QString &name) const;
+    QVariant value(int row, const QString &name) const;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+signals:
+    void currentChanged(int row);
+
+private:
+    FDConnection *m_connection;
+    QStringList m_sqlLines;
+    QStringList m_paramNames;
+    QList<QVariant> m_paramValues;
+    QList<bool> m_paramSet;
+    QSqlRecord m_record;
+    QList<QList<QVariant>> m_rows;
+    int m_current = -1;
+    bool m_eof = true;
+    bool m_active = false;
+};

@@ -1,0 +1,120 @@
+#include "data/StoredProc.h"
+
+#include "data/DatabaseError.h"
+#include "data/FDConnection.h"
+#include "data/WaitCursor.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+using namespace Qt::StringLiterals;
+
+StoredProc::StoredProc(FDConnection *connection, QString procedureName, QList<Param> params,
+                       QObject *parent)
+    : QObject(parent)
+    , m_connection(connection)
+    , m_procedureName(std::move(procedureName))
+    , m_params(std::move(params))
+    , m_values(m_params.size())
+{
+}
+
+QStringList StoredProc::paramNames() const
+{
+    QStringList names;
+    for (const Param &p : m_params)
+        names.append(p.name);
+    return names;
+}
+
+qsizetype StoredProc::indexOf(const QString &name) const
+{
+    for (qsizetype i = 0; i < m_params.size(); ++i)
+        if (m_params.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void StoredProc::setParam(const QString &name, const QVariant &value)
+{
+    const qsizetype i = indexOf(name);
+    if (i < 0)
+        throw DatabaseError(u"Parâmetro '%1' não encontrado em %2."_s.arg(name, m_procedureName));
+    m_values[i] = value;
+}
+
+QVariant StoredProc::param(const QString &name) const
+{
+    const qsizetype i = indexOf(name);
+    if (i < 0)
+        throw DatabaseError(u"Parâmetro '%1' não encontrado em %2."_s.arg(name, m_procedureName));
+    return m_values.at(i);
+}
+
+void StoredProc::clearParams()
+{
+    m_values = QList<QVariant>(m_params.size());
+}
+
+QString StoredProc::statement() const
+{
+    QStringList marks;
+    for (const Param &p : m_params)
+        if (p.direction == Direction::Input)
+            marks.append(u"?"_s);
+    QString sql = u"EXECUTE PROCEDURE "_s + m_procedureName;
+    if (!marks.isEmpty())
+        sql += u" ("_s + marks.join(u", "_s) + u')';
+    return sql;
+}
+
+void StoredProc::execProc()
+{
+    WaitCursor wait;
+    QSqlDatabase db = m_connection->database();
+    if (!db.transaction()) {
+        const QSqlError e = db.lastError();
+        throw DatabaseError(FDConnection::errorText(e), FDConnection::sqlCode(e));
+    }
+
+    QSqlError failure;
+    QList<QVariant> outputs(m_params.size());
+    {
+        QSqlQuery query(db);
+        if (!query.prepare(statement())) {
+            failure = query.lastError();
+        } else {
+            int position = 0;
+            for (qsizetype i = 0; i < m_params.size(); ++i)
+                if (m_params.at(i).direction == Direction::Input)
+                    query.bindValue(position++, m_values.at(i));
+            if (!query.exec()) {
+                failure = query.lastError();
+            } else if (query.isSelect() && query.next()) {
+                const QSqlRecord record = query.record();
+                for (qsizetype i = 0; i < m_params.size(); ++i) {
+                    if (m_params.at(i).direction != Direction::Output)
+                        continue;
+                    const int c = record.indexOf(m_params.at(i).name);
+                    if (c >= 0)
+                        outputs[i] = query.value(c);
+                }
+            }
+        }
+    }
+
+    if (failure.isValid()) {
+        db.rollback();
+        throw DatabaseError(FDConnection::errorText(failure), FDConnection::sqlCode(failure));
+    }
+    if (!db.commit()) {
+        const QSqlError e = db.lastError();
+        db.rollback();
+        throw DatabaseError(FDConnection::errorText(e), FDConnection::sqlCode(e));
+    }
+    for (qsizetype i = 0; i < m_params.size(); ++i)
+        if (m_params.at(i).direction == Direction::Output)
+            m_values[i] = outputs.at(i);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+class FDConnection;
+
+// A call of an executable stored procedure: its parameters in the
+// procedure's own order, inputs set by name, outputs read by name after the
+// call. Each call is its own transaction, committed when the call completes
+// and rolled back when it fails (the Firebird driver would otherwise treat
+// EXECUTE PROCEDURE as a select and leave its changes uncommitted).
+class StoredProc : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Direction { Input, Output };
+    struct Param
+    {
+        QString name;
+        Direction direction = Direction::Input;
+    };
+
+    StoredProc(FDConnection *connection, QString procedureName, QList<Param> params,
+               QObject *parent = nullptr);
+
+    const QString &procedureName() const { return m_procedureName; }
+    QStringList paramNames() const;
+
+    // Names match without regard to letter case; an unknown name throws.
+    void setParam(const QString &name, const QVariant &value);
+    QVariant param(const QString &name) const;
+    // Empties every value, inputs and outputs.
+    void clearParams();
+
+    // Throws DatabaseError with the server's text when the call fails.
+    void execProc();
+
+    // The statement sent to the server, with "?" for each input.
+    QString statement() const;
+
+private:
+    qsizetype indexOf(const QString &name) const;
+
+    FDConnection *m_connection;
+    QString m_procedureName;
+    QList<Param> m_params;
+    QList<QVariant> m_values;
+};

@@ -1,0 +1,34 @@
+#include "desk/DeskStartup.h"
+
+#include "data/U_DM.h"
+#include "desk/uFormPrincipal.h"
+#include "ui/Messages.h"
+#include "ui/Style.h"
+
+#include <QApplication>
+
+using namespace Qt::StringLiterals;
+
+namespace DeskStartup {
+
+void initialise(QApplication &app)
+{
+    QApplication::setApplicationName(u"Quelmora"_s);
+    QApplication::setApplicationVersion(u"6.5"_s);
+    applyNamedStyle(app, u"Cobalt XEMedia"_s);
+    TDataModuleBase::setFailureReporter(&Messages::plain);
+}
+
+void createDataModuleAndWindow()
+{
+    DM = new TDM;
+    FormPrincipal = new TFormPrincipal;
+}
+
+void finalise()
+{
+    delete FormPrincipal;
+    delete DM;
+}
+
+} // namespace DeskStartup

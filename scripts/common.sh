@@ -1,0 +1,18 @@
+# Shared by the scripts: paths and the Firebird lock folder.
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="$ROOT/build"
+
+# The embedded engine keeps its lock files in /tmp/firebird, which only root
+# and the firebird group may write; anyone else gets a lock folder of their own.
+if [ -z "${FIREBIRD_LOCK:-}" ] && [ ! -w /tmp/firebird ] && [ "$(id -u)" -ne 0 ]; then
+  export FIREBIRD_LOCK="${XDG_RUNTIME_DIR:-/tmp}/quelmora-firebird-$(id -u)"
+  mkdir -p "$FIREBIRD_LOCK"
+fi
+
+build_all() {
+  local werror=OFF
+  if [ -n "${CI:-}" ]; then werror=ON; fi
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUELMORA_WERROR="$werror" >/dev/null
+  cmake --build "$BUILD" --parallel 2
+}
