@@ -42,6 +42,9 @@ void TFormPrincipal::FormCreate()
     TextFieldValidator::apply(txtLiberadorPor, Case::Upper, 50);
     TextFieldValidator::apply(txtCracha, Case::Upper, 13);
 
+    // The device box shows its design text until the webcams are listed.
+    ComboBox1->setEditText(u"ComboBox1"_s);
+
     mskVectoIntegracao->setInputMask(u"00/00/9999;_"_s);
     mskVectoIntegracao->setText(u"31/12/2020"_s);
 

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+// Answers the modal boxes a test provokes, as a person would: records what
+// each showed and presses a button (the given answer, else the default).
+class ModalAnswerer : public QObject
+{
+    Q_OBJECT
+public:
+    struct Seen
+    {
+        QString caption;
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString className;
+    };
+
+    explicit ModalAnswerer(QObject *parent = nullptr);
+
+    void answerWith(QMessageBox::StandardButton button) { m_answer = button; }
+
+    const QList<Seen> &seen() const { return m_seen; }
+    void clear() { m_seen.clear(); }
+    QStringList texts() const;
+
+private:
+    void poll();
+
+    QTimer m_timer;
+    QList<Seen> m_seen;
+    QMessageBox::StandardButton m_answer = QMessageBox::NoButton;
+};

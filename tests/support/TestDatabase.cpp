@@ -1,0 +1,75 @@
+#include "TestDatabase.h"
+
+#include "data/FDConnection.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+using namespace Qt::StringLiterals;
+
+TestDatabase::TestDatabase(Access access, bool demoPlaces)
+    : m_access(access)
+{
+    if (!m_dir.isValid()) {
+        m_error = u"no temporary folder"_s;
+        return;
+    }
+    // The server runs as its own user and must be able to create the file.
+    QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                            | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                            | QFileDevice::WriteOther | QFileDevice::ExeOther
+                                            | QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                            | QFileDevice::ExeGroup);
+    m_path = m_dir.filePath(u"QUELMORAS.FDB"_s);
+    const QString target = access == Access::Server ? server() + u':' + m_path : m_path;
+    m_error = create(target, demoPlaces);
+}
+
+TestDatabase::~TestDatabase() = default;
+
+QString TestDatabase::server() const
+{
+    return m_access == Access::Server ? u"127.0.0.1"_s : QString();
+}
+
+QString TestDatabase::serverPassword()
+{
+    const QString fromEnv = qEnvironmentVariable("FIREBIRD_TEST_PASSWORD");
+    return fromEnv.isEmpty() ? u"brisktone"_s : fromEnv;
+}
+
+QString TestDatabase::sourceDir()
+{
+    return QString::fromUtf8(QUELMORA_SOURCE_DIR);
+}
+
+QString TestDatabase::create(const QString &target, bool demoPlaces)
+{
+    QProcess isql;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"ISC_USER"_s, u"SYSDBA"_s);
+    env.insert(u"ISC_PASSWORD"_s, serverPassword());
+    isql.setProcessEnvironment(env);
+    QStringList args{sourceDir() + u"/db/create-database"_s};
+    if (demoPlaces)
+        args.append(u"--demo"_s);
+    args.append(target);
+    isql.start(u"bash"_s, args);
+    if (!isql.waitForFinished(60000) || isql.exitStatus() != QProcess::NormalExit
+        || isql.exitCode() != 0)
+        return u"create-database %1 failed: %2 %3"_s.arg(
+            target, QString::fromLocal8Bit(isql.readAllStandardError()),
+            QString::fromLocal8Bit(isql.readAllStandardOutput()));
+    return QString();
+}
+
+void TestDatabase::configure(FDConnection *connection) const
+{
+    connection->clearParams();
+    connection->setParam(u"DriverID"_s, u"FB"_s);
+    connection->setParam(u"Server"_s, server());
+    connection->setParam(u"Database"_s, m_path);
+    connection->setParam(u"User_name"_s, u"SYSDBA"_s);
+    connection->setParam(u"Password"_s, serverPassword());
+}

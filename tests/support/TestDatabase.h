@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class FDConnection;
+
+// A fresh database made from db/ in a temporary folder, dropped afterwards:
+// opened by the embedded engine, or created and opened through the Firebird
+// server on 127.0.0.1 (started by scripts/test).
+class TestDatabase
+{
+public:
+    enum class Access { Embedded, Server };
+
+    explicit TestDatabase(Access access = Access::Embedded, bool demoPlaces = false);
+    ~TestDatabase();
+
+    bool isValid() const { return m_error.isEmpty(); }
+    QString error() const { return m_error; }
+
+    Access access() const { return m_access; }
+    QString server() const;          // empty for embedded access
+    QString path() const { return m_path; }
+    QString folder() const { return m_dir.path(); }
+
+    // Sets a connection's settings list to this database.
+    void configure(FDConnection *connection) const;
+
+    static QString serverPassword();
+    static QString sourceDir();
+
+    // Creates a database at the given target (a path, or host:path).
+    static QString create(const QString &target, bool demoPlaces);
+
+private:
+    Access m_access;
+    QTemporaryDir m_dir;
+    QString m_path;
+    QString m_error;
+};
