@@ -92,6 +92,16 @@ private slots:
         QCOMPARE(m_answerer->seen().size(), 0);
     }
 
+    void formUsesTheFontsOfTheDesign()
+    {
+        start();
+        QCOMPARE(QFontInfo(FormPrincipal->font()).family(), u"Tahoma"_s);
+        QCOMPARE(QFontInfo(FormPrincipal->txtNome->font()).family(), u"Tahoma"_s);
+        QCOMPARE(FormPrincipal->txtNome->font().pointSize(), 12);
+        QCOMPARE(FormPrincipal->Label3->font().pointSize(), 10);
+        QCOMPARE(QFontInfo(FormPrincipal->lblPortaria->font()).family(), u"Liberation Sans"_s);
+    }
+
     void controlsCarryTheirCaptions_data()
     {
         QTest::addColumn<QString>("name");
