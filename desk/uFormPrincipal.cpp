@@ -4,6 +4,10 @@
 #include "data/IniFile.h"
 #include "data/StationFile.h"
 #include "data/U_DM.h"
+#include "data/WaitCursor.h"
+#include "desk/devices/PictureBox.h"
+#include "desk/devices/TVideoImage.h"
+#include "ui/Messages.h"
 #include "ui/EnterKeyRule.h"
 #include "ui/StandardErrorBox.h"
 #include "ui/TextFieldValidator.h"
@@ -11,6 +15,8 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +38,19 @@ TFormPrincipal::~TFormPrincipal()
 
 void TFormPrincipal::FormCreate()
 {
+    // Camera set-up: the webcam box's own bitmap is the display surface.
+    Activated = false;
+    VideoImage = new TVideoImage(this);
+    VideoImage->SetDisplayCanvas(imgWebCam);
+
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName(u"OpenDialog1"_s);
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setWindowTitle(QString());
+    // Matching ignores case, as the file systems of the original stations do.
+    OpenDialog1->setNameFilters({u"*.jpg (*.JPG *.jpg *.Jpg)"_s, u"*.jpeg (*.JPEG *.jpeg *.Jpeg)"_s});
+
     using Case = TextFieldValidator::Case;
     TextFieldValidator::apply(txtDocto, Case::Upper, 20);
     TextFieldValidator::apply(txtNome, Case::Upper, 60);
@@ -71,6 +90,12 @@ void TFormPrincipal::FormCreate()
         DBLookupComboBox_Localidades->setListSource(DM->DS_Localidades, u"LOCALIDADE"_s, u"ID"_s);
 
     connect(btnFechar, &QPushButton::clicked, this, &TFormPrincipal::btnFecharClick);
+    connect(btnStart, &QPushButton::clicked, this, &TFormPrincipal::btnStartClick);
+    connect(btnStop, &QPushButton::clicked, this, &TFormPrincipal::btnStopClick);
+    connect(btnPropriedades, &QPushButton::clicked, this, &TFormPrincipal::btnPropriedadesClick);
+    connect(btnCaptura, &QPushButton::clicked, this, &TFormPrincipal::btnCapturaClick);
+    connect(cboSize, &QComboBox::currentIndexChanged, this, &TFormPrincipal::cboSizeChange);
+    connect(imgWebCam, &PictureBox::doubleClicked, this, &TFormPrincipal::imgWebCamDblClick);
 
     EnterKeyRule::install(this);
     LeParametrosDaEstacao();
@@ -84,17 +109,138 @@ void TFormPrincipal::LeParametrosDaEstacao()
         NomePortaria = ini.readString(Station::sectionParametros, Station::keyNomePortaria);
         PortaEtiqueta = ini.readString(Station::sectionParametros, Station::keyPortaEtiqueta);
         ImprimeEtiqueta = ini.readString(Station::sectionParametros, Station::keyImprimeEtiqueta);
+        CameraDemonstracao = ini.readString(Station::sectionParametros, Station::keyCameraDemonstracao);
     }
     lblPortaria->setText(NomePortaria);
     if (ImprimeEtiqueta == u"SIM"_s)
         btnEtiqueta->setVisible(true);
+    VideoImage->setBackends(TVideoImage::systemBackends(CameraDemonstracao == u"SIM"_s));
 }
 
 void TFormPrincipal::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         FormShow();
+        // Without a window manager a window may never be activated; the
+        // first showing then counts as the first activation.
+        QTimer::singleShot(0, this, &TFormPrincipal::FormActivate);
+    }
+}
+
+bool TFormPrincipal::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QMainWindow::event(event);
+}
+
+void TFormPrincipal::FormActivate()
+{
+    if (Activated)
+        return;
+    Activated = true;
+    QStringList devices;
+    VideoImage->GetListOfDevices(devices);
+    if (!devices.isEmpty()) {
+        ComboBox1->clear();
+        ComboBox1->addItems(devices);
+        ComboBox1->setCurrentIndex(0);
+        btnStart->setEnabled(true);
+        return;
+    }
+    setWindowTitle(u"Quelmora  [Não foi encontrado WebCam]"_s);
+    Messages::error(u"Não há serviço de webcam ativo.\nFechando aplicação."_s, this);
+    FechaAplicacao();
+}
+
+void TFormPrincipal::btnStartClick()
+{
+    QString name;
+    {
+        WaitCursor wait;
+        btnStart->setEnabled(false);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        const int selected = ComboBox1->currentIndex();
+        if (selected >= 0 && ComboBox1->currentText() == ComboBox1->itemText(selected))
+            name = ComboBox1->itemText(selected);
+        const int result = VideoImage->VideoStart(name);
+        btnStop->setEnabled(true);
+        if (result != 0) {
+            btnPropriedades->setEnabled(false);
+            name = name.isEmpty() ? ComboBox1->currentText() : name;
+            Messages::error(u"Não foi possível iniciar a câmera \"%1\". Verifique se ela está "
+                            u"conectada e se nenhum outro programa a está usando."_s.arg(name),
+                            this);
+            return;
+        }
+    }
+    VideoImage->SetResolutionByIndex(8);
+    lblSize->setText(u"Tamanho do Vídeo %1 x %2"_s.arg(VideoImage->fWidth()).arg(VideoImage->fHeight()));
+    QStringList sizes;
+    VideoImage->GetListOfSupportedVideoSizes(sizes);
+    {
+        const QSignalBlocker quiet(cboSize);
+        cboSize->clear();
+        cboSize->addItems(sizes);
+        cboSize->setCurrentIndex(-1);
+    }
+    btnStop->setEnabled(true);
+    btnPropriedades->setEnabled(true);
+}
+
+void TFormPrincipal::btnStopClick()
+{
+    VideoImage->VideoStop();
+    btnStart->setEnabled(true);
+    btnStop->setEnabled(false);
+    btnPropriedades->setEnabled(false);
+}
+
+void TFormPrincipal::cboSizeChange(int index)
+{
+    VideoImage->SetResolutionByIndex(index);
+    lblSize->setText(u"Video size %1 x %2"_s.arg(VideoImage->fWidth()).arg(VideoImage->fHeight()));
+}
+
+void TFormPrincipal::btnPropriedadesClick()
+{
+    VideoImage->ShowProperty_Stream(this);
+}
+
+void TFormPrincipal::btnCapturaClick()
+{
+    CapturaFoto();
+}
+
+void TFormPrincipal::CapturaFoto()
+{
+    QImage frame;
+    VideoImage->GetBitmap(frame);
+    // No frame ever arrived: nothing to keep as a photo.
+    if (frame.isNull() || frame.width() == 0 || frame.height() == 0)
+        return;
+    imgFotoCapturada->resize(frame.width(), frame.height());
+    imgFotoCapturada->setPicture(Picture::fromBitmap(frame));
+}
+
+void TFormPrincipal::imgWebCamDblClick()
+{
+    if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty())
+        return;
+    const QString path = OpenDialog1->selectedFiles().constFirst();
+
+    StandardErrorBox::run([&] { imgFotoCapturada->setPicture(Picture::fromFile(path)); });
+}
+
+void TFormPrincipal::BuscaFoto(const QVariant &Field, PictureBox *Img)
+{
+    if (Field.isNull())
+        return;
+    const QByteArray bytes = Field.toByteArray();
+    if (bytes.isEmpty())
+        return;
+    Img->setPicture(Picture::fromJpeg(bytes));
 }
 
 void TFormPrincipal::FormShow()
@@ -107,6 +253,7 @@ void TFormPrincipal::FormShow()
 void TFormPrincipal::closeEvent(QCloseEvent *event)
 {
     QMainWindow::closeEvent(event);
+    VideoImage->VideoStop();
     FechaAplicacao();
 }
 

@@ -4,6 +4,11 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QVariant>
+
+class QFileDialog;
+class PictureBox;
+class TVideoImage;
 
 // The desk's main window: the webcam column, the visitor form and the
 // buttons of the day's work.
@@ -17,10 +22,23 @@ public:
     // Station parameters read when the window is created.
     QString PortaEtiqueta;
     QString ImprimeEtiqueta;
+    QString CameraDemonstracao;
+
+    // The webcam: listed once, at the first activation.
+    bool Activated = false;
+    TVideoImage *VideoImage = nullptr;
+    QFileDialog *OpenDialog1 = nullptr;
 
     void FechaAplicacao();
 
+    // Shows a stored photo (the FOTO field of a record) in a picture box; a
+    // null or empty field keeps the picture the box had. Throws when the
+    // bytes are not a readable JPEG.
+    void BuscaFoto(const QVariant &Field, PictureBox *Img);
+    void CapturaFoto();
+
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -28,7 +46,14 @@ private:
     void FormCreate();
     void LeParametrosDaEstacao();
     void FormShow();
+    void FormActivate();
     void btnFecharClick();
+    void btnStartClick();
+    void btnStopClick();
+    void cboSizeChange(int index);
+    void btnPropriedadesClick();
+    void btnCapturaClick();
+    void imgWebCamDblClick();
 };
 
 // The one main window of the desk, and the gatehouse name of this station.

@@ -29,7 +29,8 @@ class TestFormPrincipal : public QObject
 
     QByteArray stationFile(const QByteArray &parametros) const
     {
-        return StationFixture::connection(QString(), m_db->path(), "\r\n[Parametros]\r\n" + parametros);
+        return StationFixture::connection(QString(), m_db->path(),
+                                          "\r\n[Parametros]\r\nCameraDemonstracao=SIM\r\n" + parametros);
     }
 
     // The start sequence of the program: data module, then main window.
@@ -70,9 +71,10 @@ private slots:
     {
         start();
         QCOMPARE(FormPrincipal->windowTitle(), u"..::   Quelmora 6.5"_s);
+        QCOMPARE(FormPrincipal->ComboBox1->currentText(), u"ComboBox1"_s);
+        QCOMPARE(FormPrincipal->ComboBox1->count(), 0);
         showWindow();
         QCOMPARE(QApplication::focusWidget(), FormPrincipal->ComboBox1);
-        QCOMPARE(FormPrincipal->ComboBox1->currentText(), u"ComboBox1"_s);
         QVERIFY(FormPrincipal->txtDocto->text().isEmpty());
         QCOMPARE(FormPrincipal->txtCracha->text(), u"1"_s);
         QCOMPARE(FormPrincipal->rgTipo->itemIndex(), 0);
@@ -188,7 +190,7 @@ private slots:
         QTest::newRow("empty value hides it") << QByteArray("ImprimeEtiqueta=\r\n") << false << QString();
         QTest::newRow("accented gatehouse name from Windows-1252")
             << QByteArray("NomePortaria=Portaria S\xE3o Jos\xE9\r\n") << false << u"Portaria São José"_s;
-        QTest::newRow("no Parametros section") << QByteArray() << false << QString();
+        QTest::newRow("Parametros without the keys") << QByteArray("Outra=1\r\n") << false << QString();
     }
 
     void labelSwitchAndGatehouse()
@@ -196,11 +198,7 @@ private slots:
         QFETCH(QByteArray, parametros);
         QFETCH(bool, labelButton);
         QFETCH(QString, gatehouse);
-        if (parametros.isEmpty())
-            m_station->write(StationFixture::connection(QString(), m_db->path()));
-        else
-            m_station->write(stationFile(parametros));
-        DeskStartup::createDataModuleAndWindow();
+        start(parametros);
         showWindow();
         QCOMPARE(FormPrincipal->btnEtiqueta->isVisible(), labelButton);
         QCOMPARE(FormPrincipal->lblPortaria->text(), gatehouse);
@@ -226,7 +224,8 @@ private slots:
 
     void windowOpensWhenThePlacesCannotBeRead()
     {
-        m_station->write(StationFixture::connection(QString(), m_db->folder() + u"/missing.fdb"_s));
+        m_station->write(StationFixture::connection(QString(), m_db->folder() + u"/missing.fdb"_s,
+                                                    "[Parametros]\r\nCameraDemonstracao=SIM\r\n"));
         DeskStartup::createDataModuleAndWindow();
         QCOMPARE(m_answerer->texts(),
                  QStringList{u"Ocorreu uma Falha na Configuração no Banco Firebird e arquivo INI!"_s});

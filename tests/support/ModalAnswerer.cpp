@@ -1,8 +1,12 @@
 #include "ModalAnswerer.h"
 
+using namespace Qt::StringLiterals;
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 
 ModalAnswerer::ModalAnswerer(QObject *parent)
@@ -39,6 +43,21 @@ void ModalAnswerer::poll()
             button = box->buttons().first();
         if (button)
             button->click();
+        return;
+    }
+    if (auto *files = qobject_cast<QFileDialog *>(modal); files && !m_file.isEmpty()) {
+        // Typed into the dialog's file name box, as a person would.
+        auto *name = files->findChild<QLineEdit *>(u"fileNameEdit"_s);
+        if (!name)
+            return;
+        name->setText(m_file);
+        if (files->selectedFiles() != QStringList{m_file})
+            return;
+        seen.text = files->nameFilters().join(u";;"_s);
+        m_seen.append(seen);
+        files->QDialog::done(QDialog::Accepted);
+        if (m_afterChoice)
+            m_afterChoice();
         return;
     }
     if (auto *dialog = qobject_cast<QDialog *>(modal)) {

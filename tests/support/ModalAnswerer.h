@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
 // Answers the modal boxes a test provokes, as a person would: records what
 // each showed and presses a button (the given answer, else the default).
 class ModalAnswerer : public QObject
@@ -23,6 +25,13 @@ public:
     explicit ModalAnswerer(QObject *parent = nullptr);
 
     void answerWith(QMessageBox::StandardButton button) { m_answer = button; }
+    // File dialogs choose this file and accept; afterChoice runs once the
+    // choice is made, before the program reads the file.
+    void chooseFile(const QString &path, std::function<void()> afterChoice = {})
+    {
+        m_file = path;
+        m_afterChoice = std::move(afterChoice);
+    }
 
     const QList<Seen> &seen() const { return m_seen; }
     void clear() { m_seen.clear(); }
@@ -34,4 +43,6 @@ private:
     QTimer m_timer;
     QList<Seen> m_seen;
     QMessageBox::StandardButton m_answer = QMessageBox::NoButton;
+    QString m_file;
+    std::function<void()> m_afterChoice;
 };

@@ -1,0 +1,160 @@
+#include "desk/devices/Jpeg.h"
+
+#include <cstdio>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace {
+
+struct ErrorManager
+{
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    int code = 0;
+};
+
+[[noreturn]] void errorExit(j_common_ptr info)
+{
+    auto *err = reinterpret_cast<ErrorManager *>(info->err);
+    err->code = err->pub.msg_code;
+    std::longjmp(err->jump, 1);
+}
+
+// Warnings are ignored, except data that ends before the image does: a
+// truncated photo is an error, not a grey lower half.
+void emitMessage(j_common_ptr info, int level)
+{
+    auto *err = reinterpret_cast<ErrorManager *>(info->err);
+    if (level < 0 && err->pub.msg_code == JWRN_JPEG_EOF) {
+        err->code = err->pub.msg_code;
+        std::longjmp(err->jump, 1);
+    }
+}
+
+void installErrorManager(ErrorManager &err)
+{
+    jpeg_std_error(&err.pub);
+    err.pub.error_exit = errorExit;
+    err.pub.emit_message = emitMessage;
+}
+
+} // namespace
+
+JpegError::JpegError(int messageCode)
+    : std::runtime_error("JPEG error #" + std::to_string(messageCode))
+    , m_code(messageCode)
+{
+}
+
+namespace {
+
+// The library reports errors by longjmp: these functions hold no C++ object
+// of their own across its calls, so nothing is skipped when it jumps.
+
+bool compress(jpeg_compress_struct &cinfo, ErrorManager &err, const QImage &rgb, int quality,
+              unsigned char **out, unsigned long *outSize)
+{
+    if (setjmp(err.jump))
+        return false;
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, out, outSize);
+    cinfo.image_width = JDIMENSION(rgb.width());
+    cinfo.image_height = JDIMENSION(rgb.height());
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(int(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    return true;
+}
+
+bool decompress(jpeg_decompress_struct &cinfo, ErrorManager &err, const QByteArray &bytes,
+                QImage &image, std::vector<unsigned char> &cmykRow)
+{
+    if (setjmp(err.jump))
+        return false;
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(bytes.constData()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    image = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB888);
+    if (image.isNull()) {
+        err.code = JERR_OUT_OF_MEMORY;
+        return false;
+    }
+    cmykRow.resize(cmyk ? size_t(cinfo.output_width) * 4 : 0);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const int y = int(cinfo.output_scanline);
+        JSAMPROW row = cmyk ? cmykRow.data() : image.scanLine(y);
+        jpeg_read_scanlines(&cinfo, &row, 1);
+        if (cmyk) {
+            // Adobe stores CMYK inverted: each byte already is 255 - ink.
+            uchar *dst = image.scanLine(y);
+            for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
+                const unsigned char *p = &cmykRow[x * 4];
+                dst[x * 3] = uchar(p[0] * p[3] / 255);
+                dst[x * 3 + 1] = uchar(p[1] * p[3] / 255);
+                dst[x * 3 + 2] = uchar(p[2] * p[3] / 255);
+            }
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    return true;
+}
+
+} // namespace
+
+namespace Jpeg {
+
+QByteArray encode(const QImage &image, int quality)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    if (rgb.isNull() || rgb.width() == 0 || rgb.height() == 0)
+        throw JpegError(JERR_EMPTY_IMAGE);
+    jpeg_compress_struct cinfo;
+    ErrorManager err;
+    installErrorManager(err);
+    cinfo.err = &err.pub;
+    unsigned char *out = nullptr;
+    unsigned long outSize = 0;
+    const bool ok = compress(cinfo, err, rgb, quality, &out, &outSize);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray bytes;
+    if (ok)
+        bytes = QByteArray(reinterpret_cast<const char *>(out), qsizetype(outSize));
+    std::free(out);
+    if (!ok)
+        throw JpegError(err.code);
+    return bytes;
+}
+
+QImage decode(const QByteArray &bytes)
+{
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    installErrorManager(err);
+    cinfo.err = &err.pub;
+    QImage image;
+    std::vector<unsigned char> cmykRow;
+    const bool ok = decompress(cinfo, err, bytes, image, cmykRow);
+    jpeg_destroy_decompress(&cinfo);
+    if (!ok)
+        throw JpegError(err.code);
+    return image;
+}
+
+} // namespace Jpeg

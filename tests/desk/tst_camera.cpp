@@ -1,0 +1,348 @@
+// The camera and photo operations of the main window, with the
+// demonstration device, as a receptionist uses them.
+#include "../support/ModalAnswerer.h"
+#include "../support/StationFixture.h"
+#include "../support/TestDatabase.h"
+
+#include "data/U_DM.h"
+#include "desk/DeskStartup.h"
+#include "desk/devices/CaptureFormatDialog.h"
+#include "desk/devices/DemoCamera.h"
+#include "desk/devices/Jpeg.h"
+#include "desk/devices/PictureBox.h"
+#include "desk/devices/TVideoImage.h"
+#include "desk/uFormPrincipal.h"
+
+#include <QFile>
+#include <QListWidget>
+#include <QCameraDevice>
+#include <QMediaDevices>
+#include <QPainter>
+#include <QTimer>
+#include <QtTest>
+
+#include <jerror.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+class TestCamera : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<StationFixture> m_station;
+    std::unique_ptr<ModalAnswerer> m_answerer;
+    QTemporaryDir m_files;
+
+    void start(bool demonstrationCamera = true)
+    {
+        m_station->write(StationFixture::connection(
+            QString(), m_db->path(),
+            demonstrationCamera ? "[Parametros]\r\nCameraDemonstracao=SIM\r\n" : "[Parametros]\r\n"));
+        DeskStartup::createDataModuleAndWindow();
+        FormPrincipal->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FormPrincipal));
+        QTRY_VERIFY(FormPrincipal->Activated);
+    }
+
+    void startCamera()
+    {
+        QTest::mouseClick(FormPrincipal->btnStart, Qt::LeftButton);
+        QTRY_VERIFY(FormPrincipal->VideoImage->framesDrawn() >= 2);
+    }
+
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_files.filePath(name);
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+        return path;
+    }
+
+    static QByteArray photo(int w, int h, QColor colour)
+    {
+        QImage img(w, h, QImage::Format_RGB888);
+        img.fill(colour);
+        return Jpeg::encode(img, 85);
+    }
+
+    static void doubleClickWebcam()
+    {
+        QTest::mouseDClick(FormPrincipal->imgWebCam, Qt::LeftButton);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true);
+        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+        DeskStartup::initialise(*qApp);
+    }
+
+    void init()
+    {
+        m_station = std::make_unique<StationFixture>();
+        m_answerer = std::make_unique<ModalAnswerer>();
+    }
+
+    void cleanup()
+    {
+        DeskStartup::finalise();
+        m_answerer.reset();
+        m_station.reset();
+    }
+
+    void withoutAWebcamTheProgramEnds()
+    {
+        if (!QMediaDevices::videoInputs().isEmpty())
+            QSKIP("this machine has a webcam");
+        m_station->write(StationFixture::connection(QString(), m_db->path()));
+        DeskStartup::createDataModuleAndWindow();
+        QTimer::singleShot(0, FormPrincipal, [] { FormPrincipal->show(); });
+        bool timedOut = false;
+        QTimer::singleShot(10000, qApp, [&] { timedOut = true; QCoreApplication::exit(7); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!timedOut);
+        QCOMPARE(FormPrincipal->windowTitle(), u"Quelmora  [Não foi encontrado WebCam]"_s);
+        QCOMPARE(m_answerer->seen().size(), 1);
+        QCOMPARE(m_answerer->seen().first().caption, u"Error"_s);
+        QCOMPARE(m_answerer->seen().first().icon, QMessageBox::Critical);
+        QCOMPARE(m_answerer->seen().first().text, u"Não há serviço de webcam ativo.\nFechando aplicação."_s);
+    }
+
+    void devicesAreListedOnceAtTheFirstActivation()
+    {
+        start();
+        QCOMPARE(FormPrincipal->ComboBox1->count(), 1);
+        QCOMPARE(FormPrincipal->ComboBox1->currentText(), DemoCameraBackend::deviceName());
+        QVERIFY(FormPrincipal->btnStart->isEnabled());
+        QVERIFY(!FormPrincipal->btnStop->isEnabled());
+        QVERIFY(!FormPrincipal->btnPropriedades->isEnabled());
+        FormPrincipal->ComboBox1->addItem(u"marca"_s);
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(FormPrincipal, &activate);
+        QCOMPARE(FormPrincipal->ComboBox1->count(), 2);
+    }
+
+    void startStopStartFollowTheButtonStates()
+    {
+        start();
+        startCamera();
+        QVERIFY(!FormPrincipal->btnStart->isEnabled());
+        QVERIFY(FormPrincipal->btnStop->isEnabled());
+        QVERIFY(FormPrincipal->btnPropriedades->isEnabled());
+        QVERIFY(FormPrincipal->ComboBox1->isEnabled());
+        QCOMPARE(FormPrincipal->lblSize->text(), u"Tamanho do Vídeo 640 x 480"_s);
+        QCOMPARE(FormPrincipal->cboSize->count(), 13);
+        QCOMPARE(FormPrincipal->cboSize->currentIndex(), -1);
+        QCOMPARE(FormPrincipal->cboSize->itemText(8), u"640*480  (YUYV)"_s);
+        QVERIFY(!FormPrincipal->lblSize->isVisible());
+        QVERIFY(!FormPrincipal->cboSize->isVisible());
+
+        FormPrincipal->cboSize->setCurrentIndex(0);
+        QCOMPARE(FormPrincipal->lblSize->text(), u"Video size 160 x 120"_s);
+
+        QTest::mouseClick(FormPrincipal->btnStop, Qt::LeftButton);
+        QVERIFY(FormPrincipal->btnStart->isEnabled());
+        QVERIFY(!FormPrincipal->btnStop->isEnabled());
+        QVERIFY(!FormPrincipal->btnPropriedades->isEnabled());
+        QVERIFY(!FormPrincipal->VideoImage->isStreaming());
+
+        const int drawn = FormPrincipal->VideoImage->framesDrawn();
+        QTest::mouseClick(FormPrincipal->btnStart, Qt::LeftButton);
+        QTRY_VERIFY(FormPrincipal->VideoImage->framesDrawn() > drawn);
+        QCOMPARE(m_answerer->seen().size(), 0);
+    }
+
+    void typedDeviceNameStartsTheFirstDevice()
+    {
+        start();
+        FormPrincipal->ComboBox1->setEditText(u"digitado"_s);
+        startCamera();
+        QVERIFY(FormPrincipal->VideoImage->isStreaming());
+    }
+
+    void failedStartSaysSoAndLeavesStopEnabled()
+    {
+        start();
+        FormPrincipal->VideoImage->setBackends({});   // the device went away after the listing
+        QTest::mouseClick(FormPrincipal->btnStart, Qt::LeftButton);
+        QCOMPARE(m_answerer->seen().size(), 1);
+        QCOMPARE(m_answerer->seen().first().caption, u"Error"_s);
+        QVERIFY(m_answerer->seen().first().text.contains(DemoCameraBackend::deviceName()));
+        QVERIFY(!FormPrincipal->btnStart->isEnabled());
+        QVERIFY(FormPrincipal->btnStop->isEnabled());
+        QVERIFY(!FormPrincipal->btnPropriedades->isEnabled());
+        QTest::mouseClick(FormPrincipal->btnStop, Qt::LeftButton);
+        QVERIFY(FormPrincipal->btnStart->isEnabled());
+    }
+
+    void captureTakesTheWholeFrame()
+    {
+        start();
+        PictureBox *box = FormPrincipal->imgFotoCapturada;
+        const QPoint corner = box->pos();
+        QTest::mouseClick(FormPrincipal->btnCaptura, Qt::LeftButton);   // no frame ever arrived
+        QVERIFY(box->picture().isEmpty());
+        QCOMPARE(box->size(), QSize(320, 240));
+
+        startCamera();
+        QTest::mouseClick(FormPrincipal->btnCaptura, Qt::LeftButton);
+        QCOMPARE(box->picture().kind(), Picture::Kind::Bitmap);
+        QCOMPARE(box->picture().image().size(), QSize(640, 480));
+        QCOMPARE(box->size(), QSize(640, 480));
+        QCOMPARE(box->pos(), corner);
+
+        // After Stop the capture is the last frame received.
+        QTest::mouseClick(FormPrincipal->btnStop, Qt::LeftButton);
+        QImage last;
+        FormPrincipal->VideoImage->GetBitmap(last);
+        QTest::qWait(100);
+        QTest::mouseClick(FormPrincipal->btnCaptura, Qt::LeftButton);
+        QCOMPARE(box->picture().image(), last);
+
+        // The stored form of a capture is a fresh JPEG at quality 90.
+        const QByteArray stored = box->picture().toJpeg();
+        QCOMPARE(stored, Jpeg::encode(last, 90));
+        QCOMPARE(Jpeg::decode(stored).size(), QSize(640, 480));
+    }
+
+    void photoFromAFile()
+    {
+        start();
+        PictureBox *box = FormPrincipal->imgFotoCapturada;
+        const QByteArray first = photo(640, 480, Qt::red);
+        const QString jpg = writeFile(u"visitante.JPG"_s, first);
+
+        m_answerer->chooseFile(jpg);
+        doubleClickWebcam();
+        QCOMPARE(m_answerer->seen().size(), 1);
+        QCOMPARE(m_answerer->seen().first().text, u"*.jpg (*.JPG *.jpg *.Jpg);;*.jpeg (*.JPEG *.jpeg *.Jpeg)"_s);
+        QCOMPARE(m_answerer->seen().first().caption, QString());
+        QCOMPARE(box->picture().kind(), Picture::Kind::Jpeg);
+        QCOMPARE(box->picture().toJpeg(), first);   // byte for byte
+        QCOMPARE(box->size(), QSize(320, 240));      // the box keeps its size
+
+        // Cancel: nothing changes.
+        m_answerer->chooseFile(QString());
+        doubleClickWebcam();
+        QCOMPARE(box->picture().toJpeg(), first);
+    }
+
+    void unreadablePhotoFilesKeepThePreviousPicture_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<bool>("vanishes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("bitmap file") << u"foto.bmp"_s << QByteArray("BM") << false
+                                     << u"Unknown picture file extension (.bmp)."_s;
+        QTest::newRow("truncated JPEG") << u"cortada.jpg"_s << photo(64, 48, Qt::blue).left(200) << false
+                                        << u"JPEG error #%1."_s.arg(int(JWRN_JPEG_EOF));
+        QTest::newRow("empty JPEG") << u"vazia.jpeg"_s << QByteArray() << false
+                                    << u"JPEG error #%1."_s.arg(int(JERR_INPUT_EMPTY));
+        QTest::newRow("file vanished after the choice") << u"sumiu.jpg"_s << photo(64, 48, Qt::blue)
+                                                        << true << QString();
+    }
+
+    void unreadablePhotoFilesKeepThePreviousPicture()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, contents);
+        QFETCH(bool, vanishes);
+        QFETCH(QString, message);
+        start();
+        const QByteArray previous = photo(100, 100, Qt::green);
+        FormPrincipal->BuscaFoto(previous, FormPrincipal->imgFotoCapturada);
+        const QString path = writeFile(name, contents);
+        m_answerer->chooseFile(path, [&] {
+            if (vanishes)
+                QFile::remove(path);
+        });
+        doubleClickWebcam();
+        QCOMPARE(m_answerer->seen().size(), 2);
+        const ModalAnswerer::Seen &error = m_answerer->seen().at(1);
+        QCOMPARE(error.icon, QMessageBox::Critical);
+        QCOMPARE(error.caption, u"Quelmora"_s);
+        if (message.isEmpty())
+            QVERIFY(error.text.contains(path));
+        else
+            QCOMPARE(error.text, message);
+        QCOMPARE(FormPrincipal->imgFotoCapturada->picture().toJpeg(), previous);
+    }
+
+    void storedPhotoIsShownOrKept_data()
+    {
+        QTest::addColumn<QVariant>("field");
+        QTest::addColumn<QString>("error");      // empty: no error
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("null keeps the picture") << QVariant() << QString() << false;
+        QTest::newRow("no bytes keeps the picture") << QVariant(QByteArray()) << QString() << false;
+        QTest::newRow("valid JPEG is shown") << QVariant(photo(200, 150, Qt::yellow)) << QString() << true;
+        QTest::newRow("corrupt bytes fail")
+            << QVariant(QByteArray("\xFF\xD8\xFF garbage", 12)) << u"JPEG error"_s << false;
+    }
+
+    void storedPhotoIsShownOrKept()
+    {
+        QFETCH(QVariant, field);
+        QFETCH(QString, error);
+        QFETCH(bool, replaced);
+        start();
+        const QByteArray previous = photo(50, 50, Qt::cyan);
+        FormPrincipal->BuscaFoto(previous, FormPrincipal->imgFotoCapturada);
+        try {
+            FormPrincipal->BuscaFoto(field, FormPrincipal->imgFotoCapturada);
+            QVERIFY(error.isEmpty());
+        } catch (const JpegError &e) {
+            QVERIFY(QString::fromUtf8(e.what()).startsWith(error));
+            QVERIFY(!error.isEmpty());
+        }
+        const QByteArray shown = FormPrincipal->imgFotoCapturada->picture().toJpeg();
+        QCOMPARE(shown, replaced ? field.toByteArray() : previous);
+        QCOMPARE(FormPrincipal->imgFotoCapturada->picture().kind(), Picture::Kind::Jpeg);
+    }
+
+    void propertiesPauseStreamingAndApplyTheChosenFormat()
+    {
+        start();
+        startCamera();
+        m_answerer.reset();   // this test answers the dialog itself
+        // The dialog lists the formats; the receptionist picks the smallest.
+        QTimer picker;
+        connect(&picker, &QTimer::timeout, this, [] {
+            if (auto *dialog = qobject_cast<CaptureFormatDialog *>(QApplication::activeModalWidget())) {
+                QCOMPARE(dialog->windowTitle(), QString());
+                QCOMPARE(dialog->formatList()->count(), 13);
+                QCOMPARE(dialog->chosenIndex(), 8);
+                QVERIFY(!FormPrincipal->VideoImage->isStreaming());
+                dialog->formatList()->setCurrentRow(0);
+                dialog->accept();
+            }
+        });
+        picker.start(5);
+        QTest::mouseClick(FormPrincipal->btnPropriedades, Qt::LeftButton);
+        picker.stop();
+        QCOMPARE(QSize(FormPrincipal->VideoImage->fWidth(), FormPrincipal->VideoImage->fHeight()),
+                 QSize(160, 120));
+        QVERIFY(FormPrincipal->VideoImage->isStreaming());
+        const int drawn = FormPrincipal->VideoImage->framesDrawn();
+        QTRY_VERIFY(FormPrincipal->VideoImage->framesDrawn() > drawn);
+    }
+
+    void closingStopsTheVideo()
+    {
+        start();
+        startCamera();
+        QTimer::singleShot(0, FormPrincipal, &QWidget::close);
+        QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(7); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!FormPrincipal->VideoImage->isStreaming());
+    }
+};
+
+QTEST_MAIN(TestCamera)
+#include "tst_camera.moc"

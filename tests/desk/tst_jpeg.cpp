@@ -1,0 +1,155 @@
+// Photos as JPEG through libjpeg: what is stored and what is refused.
+#include "desk/devices/Jpeg.h"
+#include "desk/devices/Picture.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QImage cameraLikePicture(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB888);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, w, h);
+    g.setColorAt(0, QColor(20, 40, 200));
+    g.setColorAt(1, QColor(250, 200, 30));
+    p.fillRect(img.rect(), g);
+    p.setPen(Qt::black);
+    p.drawEllipse(QRect(w / 4, h / 4, w / 2, h / 2));
+    p.drawText(10, 20, u"Visitante"_s);
+    return img;
+}
+
+// The frame markers of a JPEG stream, in order.
+QList<quint8> markers(const QByteArray &jpeg)
+{
+    QList<quint8> out;
+    for (qsizetype i = 2; i + 3 < jpeg.size();) {
+        if (quint8(jpeg[i]) != 0xFF)
+            break;
+        const quint8 m = quint8(jpeg[i + 1]);
+        out.append(m);
+        if (m == 0xDA)   // start of scan: entropy-coded data follows
+            break;
+        i += 2 + ((quint8(jpeg[i + 2]) << 8) | quint8(jpeg[i + 3]));
+    }
+    return out;
+}
+
+} // namespace
+
+class TestJpeg : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private slots:
+    void cameraPictureEncodesAsTheLibraryDefaultsAtQuality90()
+    {
+        const QImage frame = cameraLikePicture(640, 480);
+        const QByteArray ours = Jpeg::encode(frame, 90);
+
+        // The library's own cjpeg, same pixels, quality 90, everything else default.
+        const QString cjpeg = QStandardPaths::findExecutable(u"cjpeg"_s);
+        QVERIFY2(!cjpeg.isEmpty(), "cjpeg (libjpeg-turbo-progs) is installed by scripts/setup");
+        const QString ppm = m_dir.filePath(u"frame.ppm"_s);
+        QVERIFY(frame.save(ppm, "PPM"));
+        QProcess process;
+        process.start(cjpeg, {u"-quality"_s, u"90"_s, ppm});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(ours, process.readAllStandardOutput());
+
+        // Baseline (SOF0, never progressive SOF2), three colour components,
+        // decoded back at the frame's size.
+        const QList<quint8> m = markers(ours);
+        QVERIFY(m.contains(0xC0));
+        QVERIFY(!m.contains(0xC2));
+        const qsizetype sof = ours.indexOf("\xFF\xC0");
+        QCOMPARE(int(quint8(ours[sof + 9])), 3);
+        const QImage back = Jpeg::decode(ours);
+        QCOMPARE(back.size(), QSize(640, 480));
+    }
+
+    void unreadableBytesRaiseTheLibraryCode_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("code");
+        const QByteArray good = Jpeg::encode(cameraLikePicture(64, 48), 90);
+        QTest::newRow("empty") << QByteArray() << int(JERR_INPUT_EMPTY);
+        QTest::newRow("not a JPEG") << QByteArray("BM not a jpeg at all") << int(JERR_NO_SOI);
+        QTest::newRow("truncated") << good.left(good.size() / 2) << int(JWRN_JPEG_EOF);
+        QTest::newRow("header only") << good.left(20) << int(JWRN_JPEG_EOF);
+    }
+
+    void unreadableBytesRaiseTheLibraryCode()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, code);
+        try {
+            Jpeg::decode(bytes);
+            QFAIL("decoded bytes that are no JPEG");
+        } catch (const JpegError &e) {
+            QCOMPARE(e.messageCode(), code);
+            QCOMPARE(QString::fromUtf8(e.what()), u"JPEG error #%1"_s.arg(code));
+        }
+    }
+
+    void storedPictureKeepsItsBytes()
+    {
+        const QByteArray original = Jpeg::encode(cameraLikePicture(100, 80), 75);
+        const Picture jpeg = Picture::fromJpeg(original);
+        QCOMPARE(jpeg.kind(), Picture::Kind::Jpeg);
+        QCOMPARE(jpeg.toJpeg(), original);   // not re-encoded at 90
+        QCOMPARE(jpeg.image().size(), QSize(100, 80));
+
+        const Picture bitmap = Picture::fromBitmap(cameraLikePicture(100, 80));
+        QCOMPARE(bitmap.toJpeg(), Jpeg::encode(bitmap.image(), 90));
+    }
+
+    void filesLoadByTheirExtension_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("error");   // empty: loads
+        const QByteArray good = Jpeg::encode(cameraLikePicture(64, 48), 80);
+        QTest::newRow("jpg") << u"a.jpg"_s << good << QString();
+        QTest::newRow("JPEG in capitals") << u"b.JPEG"_s << good << QString();
+        QTest::newRow("bitmap refused") << u"c.bmp"_s << QByteArray("BM") << u"Unknown picture file extension (.bmp)"_s;
+        QTest::newRow("no extension") << u"d"_s << good << u"Unknown picture file extension (.)"_s;
+        QTest::newRow("corrupt jpg") << u"e.jpg"_s << good.left(100)
+                                     << u"JPEG error #%1"_s.arg(int(JWRN_JPEG_EOF));
+    }
+
+    void filesLoadByTheirExtension()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, error);
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(contents);
+        f.close();
+        try {
+            const Picture p = Picture::fromFile(path);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(p.toJpeg(), contents);
+        } catch (const std::exception &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), error);
+        }
+    }
+};
+
+QTEST_MAIN(TestJpeg)
+#include "tst_jpeg.moc"
