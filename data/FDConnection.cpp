@@ -70,6 +70,20 @@ QString FDConnection::errorText(const QSqlError &error)
     return text;
 }
 
+bool FDConnection::isConnectionLost(int sqlCode, const QString &text)
+{
+    if (sqlCode == -902)
+        return true;
+    static const char16_t *const signs[] = {u"connection shutdown", u"connection lost",
+                                            u"Error reading data from the connection",
+                                            u"Error writing data to the connection",
+                                            u"network request"};
+    for (const char16_t *sign : signs)
+        if (text.contains(QString::fromUtf16(sign), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 int FDConnection::sqlCode(const QSqlError &error)
 {
     return error.nativeErrorCode().toInt();

@@ -37,6 +37,11 @@ public:
     // The open database, opening it first when it is closed.
     QSqlDatabase database();
 
+    // A call failed because the link to the server is gone (the server was
+    // restarted, the network dropped): the connection is closed so that the
+    // next attempt opens it afresh.
+    static bool isConnectionLost(int sqlCode, const QString &text);
+
     static QString errorText(const QSqlError &error);
     static int sqlCode(const QSqlError &error);
 

@@ -53,11 +53,24 @@ void FDQuery::open()
     if (m_active)
         return;
     WaitCursor wait;
-    const SqlParameters parsed = parseSqlParameters(sqlText());
     for (qsizetype i = 0; i < m_paramNames.size(); ++i)
         if (!m_paramSet.at(i))
             throw DatabaseError(u"O parâmetro '%1' não recebeu valor."_s.arg(m_paramNames.at(i)));
+    const bool wasOpen = m_connection->isOpen();
+    try {
+        read();
+    } catch (const DatabaseError &e) {
+        // A read is safe to repeat: once over a fresh connection.
+        if (!wasOpen || !FDConnection::isConnectionLost(e.sqlCode(), e.message()))
+            throw;
+        m_connection->close();
+        read();
+    }
+}
 
+void FDQuery::read()
+{
+    const SqlParameters parsed = parseSqlParameters(sqlText());
     QSqlRecord record;
     QList<QList<QVariant>> rows;
     {

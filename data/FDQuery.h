@@ -60,6 +60,8 @@ signals:
     void currentChanged(int row);
 
 private:
+    void read();
+
     FDConnection *m_connection;
     QStringList m_sqlLines;
     QStringList m_paramNames;

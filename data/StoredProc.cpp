@@ -73,6 +73,24 @@ QString StoredProc::statement() const
 void StoredProc::execProc()
 {
     WaitCursor wait;
+    const bool wasOpen = m_connection->isOpen();
+    bool committing = false;
+    try {
+        execOnce(committing);
+    } catch (const DatabaseError &e) {
+        // Lost before the commit was asked for, the server undid the call:
+        // it is repeated once over a fresh connection. A commit whose answer
+        // was lost may have happened, so it is never repeated.
+        if (!wasOpen || committing || !FDConnection::isConnectionLost(e.sqlCode(), e.message()))
+            throw;
+        m_connection->close();
+        execOnce(committing);
+    }
+}
+
+void StoredProc::execOnce(bool &committing)
+{
+    committing = false;
     QSqlDatabase db = m_connection->database();
     if (!db.transaction()) {
         const QSqlError e = db.lastError();
@@ -109,6 +127,7 @@ void StoredProc::execProc()
         db.rollback();
         throw DatabaseError(FDConnection::errorText(failure), FDConnection::sqlCode(failure));
     }
+    committing = true;
     if (!db.commit()) {
         const QSqlError e = db.lastError();
         db.rollback();

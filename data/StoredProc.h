@@ -42,6 +42,7 @@ public:
     QString statement() const;
 
 private:
+    void execOnce(bool &committing);
     qsizetype indexOf(const QString &name) const;
 
     FDConnection *m_connection;

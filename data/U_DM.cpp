@@ -1,8 +1,10 @@
 #include "data/U_DM.h"
 
 #include "data/FDQuery.h"
+#include "data/StoredProc.h"
 
 using namespace Qt::StringLiterals;
+using Dir = StoredProc::Direction;
 
 TDM *DM = nullptr;
 
@@ -14,6 +16,90 @@ TDM::TDM(QObject *parent)
                                   u"ORDER BY LOCALIDADE"_s},
                                  this);
     DS_Localidades = qryLocalidades;
+
+    qryLocaliza = new FDQuery(FDConn,
+                              {u"SELECT CPF, NOME, EMPRESA, TELEFONE, RG, "_s,
+                               u"ID_LOCAL_VISITADO, VISITADO, FOTO, OBS,"_s,
+                               u"TIPO, VECTO_INTEGRACAO "_s,
+                               u"FROM VISITANTES"_s,
+                               u"WHERE CPF =:CPF"_s},
+                              this);
+
+    qryLocalizaPorNome = new FDQuery(FDConn,
+                                     {u"select CPF, NOME, EMPRESA, TELEFONE, RG, "_s,
+                                      u"ID_LOCAL_VISITADO, VISITADO, URL_FOTO,"_s,
+                                      u"FOTO, OBS, TIPO, VECTO_INTEGRACAO"_s,
+                                      u"from VISITANTES"_s,
+                                      u"where NOME like :pNome"_s},
+                                     this);
+
+    qryNroCrachaAberto = new FDQuery(FDConn,
+                                     {u"SELECT CRACHA"_s,
+                                      u"FROM VISITAS"_s,
+                                      u"WHERE SITUACAO_CRACHA ='ABERTO' AND CRACHA =:CRACHA"_s},
+                                     this);
+
+    qryCrachasEmAberto = new FDQuery(
+        FDConn,
+        {u"SELECT VISITAS.CRACHA, VISITAS.CPF, VISITANTES.NOME, VISITANTES.EMPRESA, VISITANTES.FOTO, LOCALIDADES.LOCALIDADE, VISITAS.VISITADO, VISITAS.DATA_VISITA, VISITAS.HORA_VISITA, VISITAS.PORTARIA"_s,
+         u"FROM LOCALIDADES INNER JOIN (VISITANTES INNER JOIN VISITAS ON VISITANTES.CPF = VISITAS.CPF) ON LOCALIDADES.ID = VISITAS.ID_LOCAL_VISITADO"_s,
+         u"WHERE VISITAS.SITUACAO_CRACHA ='ABERTO' AND"_s,
+         u"VISITAS.CRACHA > 0"_s,
+         u"ORDER BY VISITAS.cracha"_s},
+        this);
+
+    qryVisitasDoVisitante = new FDQuery(
+        FDConn,
+        {u"SELECT VISITANTES.CPF, VISITANTES.NOME, VISITANTES.FOTO, VISITANTES.EMPRESA, VISITANTES.OBS, VISITANTES.TIPO, VISITANTES.VECTO_INTEGRACAO, "_s,
+         u"VISITAS.ID_LOCAL_VISITADO, LOCALIDADES.LOCALIDADE, "_s,
+         u"VISITAS.VISITADO, VISITAS.DATA_VISITA, VISITAS.HORA_VISITA, VISITAS.HORA_SAIDA, "_s,
+         u"VISITAS.LIBERADO_POR, VISITAS.PORTARIA"_s,
+         u"FROM LOCALIDADES INNER JOIN (VISITANTES INNER JOIN VISITAS ON VISITANTES.CPF = VISITAS.CPF) ON LOCALIDADES.ID = VISITAS.ID_LOCAL_VISITADO"_s,
+         u"WHERE VISITAS.CPF =:WCPF AND"_s,
+         u"VISITAS.DATA_VISITA >= :D1 AND VISITAS.DATA_VISITA <= :D2"_s},
+        this);
+
+    qryVisitasPorData = new FDQuery(
+        FDConn,
+        {u"SELECT VISITAS.CPF, VISITAS.VISITADO, VISITAS.DATA_VISITA, VISITAS.HORA_VISITA, VISITAS.HORA_SAIDA, VISITAS.PORTARIA, VISITAS.LIBERADO_POR,"_s,
+         u"VISITAS.ID_LOCAL_VISITADO, VISITANTES.TIPO, VISITANTES.VECTO_INTEGRACAO, VISITANTES.NOME, VISITANTES.FOTO, VISITANTES.EMPRESA, VISITANTES.OBS, LOCALIDADES.LOCALIDADE"_s,
+         u"FROM (VISITAS INNER JOIN LOCALIDADES ON VISITAS.ID_LOCAL_VISITADO = LOCALIDADES.ID) INNER JOIN VISITANTES ON VISITAS.CPF = VISITANTES.CPF"_s,
+         u"WHERE VISITAS.DATA_VISITA >=:D1 AND VISITAS.DATA_VISITA <=:D2"_s,
+         u"ORDER BY VISITAS.DATA_VISITA, VISITAS.HORA_VISITA"_s},
+        this);
+
+    qryVisitasPorDataPorLocalidade = new FDQuery(
+        FDConn,
+        {u"SELECT VISITAS.CPF, VISITAS.VISITADO, VISITAS.DATA_VISITA, VISITAS.HORA_VISITA, VISITAS.HORA_SAIDA, VISITAS.PORTARIA, VISITAS.LIBERADO_POR,"_s,
+         u"VISITAS.ID_LOCAL_VISITADO, VISITANTES.TIPO, VISITANTES.VECTO_INTEGRACAO, VISITANTES.NOME, VISITANTES.EMPRESA, LOCALIDADES.LOCALIDADE"_s,
+         u"FROM (VISITAS INNER JOIN LOCALIDADES ON VISITAS.ID_LOCAL_VISITADO = LOCALIDADES.ID) INNER JOIN VISITANTES ON VISITAS.CPF = VISITANTES.CPF"_s,
+         u"WHERE VISITAS.DATA_VISITA >=:WDATA_INI AND VISITAS.DATA_VISITA <=:WDATA_FIN AND VISITAS.ID_LOCAL_VISITADO=:WID"_s,
+         u"ORDER BY VISITAS.DATA_VISITA, VISITAS.HORA_VISITA"_s},
+        this);
+
+    DS_LocalizaPorNome = qryLocalizaPorNome;
+    DS_CrachasAbertos = qryCrachasEmAberto;
+    DS_VisitasDoVisitante = qryVisitasDoVisitante;
+    DS_VisitasPorData = qryVisitasPorData;
+    DS_VisitasPorDataPorLocalidade = qryVisitasPorDataPorLocalidade;
+
+    SP_DataHora_Server = new StoredProc(FDConn, u"DATA_HORA_SERVER"_s,
+                                        {{u"DATA"_s, Dir::Output}, {u"HORA"_s, Dir::Output}}, this);
+    SP_INS_UDP_VISITANTES = new StoredProc(
+        FDConn, u"VISITANTES_INS_UPD"_s,
+        {{u"CPF"_s}, {u"NOME"_s}, {u"EMPRESA"_s}, {u"TELEFONE"_s}, {u"RG"_s},
+         {u"ID_LOCAL_VISITADO"_s}, {u"VISITADO"_s}, {u"FOTO"_s}, {u"OBS"_s}, {u"TIPO"_s},
+         {u"VECTO_INTEGRACAO"_s}},
+        this);
+    SP_GravaVisita = new StoredProc(
+        FDConn, u"VISITAS_INS_UPD"_s,
+        {{u"CPF"_s}, {u"ID_LOCAL_VISITADO"_s}, {u"VISITADO"_s}, {u"DATA_VISITA"_s},
+         {u"HORA_VISITA"_s}, {u"CRACHA"_s}, {u"SITUACAO_CRACHA"_s}, {u"PORTARIA"_s},
+         {u"LIBERADO_POR"_s}},
+        this);
+    SP_BaixaCracha = new StoredProc(FDConn, u"BAIXA_CRACHA"_s,
+                                    {{u"CPF"_s}, {u"CRACHA"_s}, {u"SITUACAO_CRACHA"_s}, {u"HORA_SAIDA"_s}},
+                                    this);
 
     DataModuleCreate();
 }

@@ -3,9 +3,11 @@
 #include "data/DataModuleBase.h"
 
 class FDQuery;
+class StoredProc;
 
 // The desk's data module: the connection and every query and procedure call
-// the desk makes, each under its fixed name.
+// the desk makes, each under its fixed name. The data sources are the
+// queries themselves (each is the item model its grid or layout shows).
 class TDM : public TDataModuleBase
 {
     Q_OBJECT
@@ -15,7 +17,26 @@ public:
 
     // All places ordered by name; feeds the place boxes.
     FDQuery *qryLocalidades;
-    FDQuery *DS_Localidades;   // the data source the place boxes show
+    FDQuery *DS_Localidades;
+
+    FDQuery *qryLocaliza;                     // one visitor by document
+    FDQuery *qryLocalizaPorNome;              // visitors whose name matches a pattern
+    FDQuery *qryNroCrachaAberto;              // open visits holding a badge number
+    FDQuery *qryCrachasEmAberto;              // every open badge with visitor and place
+    FDQuery *qryVisitasDoVisitante;           // one visitor's visits in a period
+    FDQuery *qryVisitasPorData;               // every visit in a period
+    FDQuery *qryVisitasPorDataPorLocalidade;  // every visit in a period at one place
+
+    FDQuery *DS_LocalizaPorNome;
+    FDQuery *DS_CrachasAbertos;
+    FDQuery *DS_VisitasDoVisitante;
+    FDQuery *DS_VisitasPorData;
+    FDQuery *DS_VisitasPorDataPorLocalidade;
+
+    StoredProc *SP_DataHora_Server;     // DATA_HORA_SERVER
+    StoredProc *SP_INS_UDP_VISITANTES;  // VISITANTES_INS_UPD
+    StoredProc *SP_GravaVisita;         // VISITAS_INS_UPD
+    StoredProc *SP_BaixaCracha;         // BAIXA_CRACHA
 };
 
 // The desk's data module, created at start-up before the main window.

@@ -51,6 +51,15 @@ CREATE INDEX IX_VISITAS_CPF ON VISITAS (CPF, DATA_VISITA);
 CREATE INDEX IX_VISITAS_DATA ON VISITAS (DATA_VISITA, HORA_VISITA);
 CREATE INDEX IX_VISITAS_CRACHA ON VISITAS (SITUACAO_CRACHA, CRACHA);
 
+/* A badge number above 0 is out with at most one open visit. The index
+   holds the number only while the visit is open, and unique indexes take
+   any number of NULLs; two desks handing out one badge at once: the second
+   waits for the first to commit and is then refused. */
+CREATE UNIQUE INDEX UQ_VISITAS_CRACHA_ABERTO ON VISITAS
+  COMPUTED BY (IIF(SITUACAO_CRACHA = 'ABERTO' AND CRACHA > 0, CRACHA, NULL));
+
+CREATE EXCEPTION E_CRACHA_EM_USO 'ATENÇÃO - Número de Crachá já cadastrado.!!!';
+
 SET TERM ^ ;
 
 /* The server's clock, taken once so that date and time belong to the
@@ -107,6 +116,9 @@ BEGIN
   VALUES
     (:CPF, :ID_LOCAL_VISITADO, :VISITADO, :DATA_VISITA, :HORA_VISITA, :CRACHA,
      :SITUACAO_CRACHA, :PORTARIA, :LIBERADO_POR);
+  /* The only unique key of VISITAS is the open badge. */
+  WHEN SQLCODE -803 DO
+    EXCEPTION E_CRACHA_EM_USO;
 END^
 
 /* Closes only the open visit of this visitor with this badge; closed

@@ -1,6 +1,8 @@
 #include "desk/uFormPrincipal.h"
 
+#include "data/DatabaseError.h"
 #include "data/FDQuery.h"
+#include "data/StoredProc.h"
 #include "data/IniFile.h"
 #include "data/StationFile.h"
 #include "data/U_DM.h"
@@ -14,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QTimer>
@@ -96,6 +99,10 @@ void TFormPrincipal::FormCreate()
     connect(btnCaptura, &QPushButton::clicked, this, &TFormPrincipal::btnCapturaClick);
     connect(cboSize, &QComboBox::currentIndexChanged, this, &TFormPrincipal::cboSizeChange);
     connect(imgWebCam, &PictureBox::doubleClicked, this, &TFormPrincipal::imgWebCamDblClick);
+    connect(btnLocalizar, &QPushButton::clicked, this, &TFormPrincipal::btnLocalizarClick);
+    connect(btnGravar, &QPushButton::clicked, this, &TFormPrincipal::btnGravarClick);
+    connect(rgTipo, &RadioGroup::itemClicked, this, &TFormPrincipal::rgTipoClick);
+    txtDocto->installEventFilter(this);
 
     EnterKeyRule::install(this);
     LeParametrosDaEstacao();
@@ -265,4 +272,234 @@ void TFormPrincipal::FechaAplicacao()
 void TFormPrincipal::btnFecharClick()
 {
     FechaAplicacao();
+}
+
+bool TFormPrincipal::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == txtDocto && event->type() == QEvent::FocusOut) {
+        // Leaving the box by Tab, Enter, a click or the program; a message
+        // box or another window taking the focus is no departure.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            txtDoctoExit();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFormPrincipal::txtDoctoExit()
+{
+    // The lookup moves the focus itself: that move starts no second lookup.
+    if (!m_lookupRunning)
+        btnLocalizar->click();
+}
+
+QString TFormPrincipal::Remove(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (QChar c : text)
+        if (c != u'-' && c != u'.' && c != u',' && c != u'/')
+            result += c;
+    return result;
+}
+
+void TFormPrincipal::btnLocalizarClick()
+{
+    if (m_lookupRunning || !DM)
+        return;
+    m_lookupRunning = true;
+    StandardErrorBox::run([this] {
+        FDQuery *q = DM->qryLocaliza;
+        q->close();
+        q->setParam(0, Remove(txtDocto->text()));
+        q->open();
+        q->first();
+        if (q->isEmpty()) {
+            NaoEncontrouVisitante();
+            return;
+        }
+        // The photo first: a photo that cannot be shown leaves the form as it was.
+        BuscaFoto(q->fieldByName(u"FOTO"_s), imgFotoCapturada);
+        txtNome->setText(q->fieldByName(u"NOME"_s).toString());
+        txtDocto->setText(q->fieldByName(u"CPF"_s).toString());
+        txtEmpresa->setText(q->fieldByName(u"EMPRESA"_s).toString());
+        txtTelefone->setText(q->fieldByName(u"TELEFONE"_s).toString());
+        txtDoctoComplementar->setText(q->fieldByName(u"RG"_s).toString());
+        DBLookupComboBox_Localidades->setKeyValue(q->fieldByName(u"ID_LOCAL_VISITADO"_s));
+        txtPessoaVisitar->setText(q->fieldByName(u"VISITADO"_s).toString());
+        txtObs->setPlainText(q->fieldByName(u"OBS"_s).toString());
+        const int tipo = q->fieldByName(u"TIPO"_s).toInt();
+        if (rgTipo->itemIndex() != tipo) {
+            rgTipo->setItemIndex(tipo);
+            rgTipoClick();
+        }
+        // An empty deadline is day zero of the date scale.
+        QDate deadline = q->fieldByName(u"VECTO_INTEGRACAO"_s).toDate();
+        if (!deadline.isValid())
+            deadline = QDate(1899, 12, 30);
+        mskVectoIntegracao->setText(deadline.toString(u"dd/MM/yyyy"_s));
+        AtivaDesativaVectoIntegracao();
+
+        // A deadline counts from the first moment of its day.
+        if (tipo == 1 && deadline.startOfDay() <= QDateTime::currentDateTime())
+            Messages::warning(u"Prestador de Serviço com Data de Integração vencida.\n"
+                              u"Compareça ao Cadastramento para regularização do seu Cadastro !!!"_s,
+                              this);
+        txtPessoaVisitar->setFocus(Qt::OtherFocusReason);
+    });
+    m_lookupRunning = false;
+}
+
+void TFormPrincipal::NaoEncontrouVisitante()
+{
+    Messages::error(u"Visitante não encontrado com esse Documento.\n Cadastro como um novo Visitante."_s, this);
+    for (QLineEdit *field : {txtNome, txtEmpresa, txtTelefone, txtDoctoComplementar, txtPessoaVisitar,
+                             txtLiberadorPor, txtCracha})
+        field->clear();
+    txtObs->clear();
+    txtNome->setFocus(Qt::OtherFocusReason);
+}
+
+void TFormPrincipal::rgTipoClick()
+{
+    AtivaDesativaVectoIntegracao();
+}
+
+void TFormPrincipal::AtivaDesativaVectoIntegracao()
+{
+    const bool shown = rgTipo->itemIndex() != 0;
+    Label15->setVisible(shown);
+    mskVectoIntegracao->setVisible(shown);
+}
+
+int TFormPrincipal::numeroDoCracha() const
+{
+    const QString text = txtCracha->text().trimmed();
+    if (text.isEmpty())
+        return 0;
+    bool ok = false;
+    const int number = text.toInt(&ok);
+    return ok && number >= 0 ? number : -1;
+}
+
+void TFormPrincipal::btnGravarClick()
+{
+    if (imgFotoCapturada->picture().isEmpty()) {
+        Messages::error(u"A Foto não foi capturada !!!"_s, this);
+        return;
+    }
+    QString document = txtDocto->text();
+    while (!document.isEmpty() && document.front() <= u' ')
+        document.remove(0, 1);
+    while (!document.isEmpty() && document.back() <= u' ')
+        document.chop(1);
+    if (document.isEmpty()) {
+        Messages::error(u"O número do CPF/RG não pode ser nulo !!!"_s, this);
+        txtDocto->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (DBLookupComboBox_Localidades->currentText().isEmpty()) {
+        Messages::error(u"Escolha alguma Localidade para ser Visitada !!!"_s, this);
+        DBLookupComboBox_Localidades->showPopup();
+        return;
+    }
+    const int cracha = numeroDoCracha();
+    if (cracha < 0) {
+        Messages::error(u"Número de crachá inválido: informe um número inteiro maior que zero, "
+                        u"ou deixe o campo vazio quando nenhum crachá for entregue."_s,
+                        this);
+        txtCracha->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    StandardErrorBox::run([&] {
+        if (cracha > 0 && VerificaCrachaAberto(cracha)) {
+            Messages::error(u"ATENÇÃO - Número de Crachá já cadastrado.!!!"_s, this);
+            return;
+        }
+        GravaVisitante();
+    });
+}
+
+bool TFormPrincipal::VerificaCrachaAberto(int cracha)
+{
+    FDQuery *q = DM->qryNroCrachaAberto;
+    q->close();
+    q->setParam(0, cracha);
+    q->open();
+    q->first();
+    return !q->isEmpty();
+}
+
+static QDate dateFromMask(const QString &text)
+{
+    // The mask's optional day and month places read as leading blanks.
+    const QStringList parts = text.split(u'/');
+    if (parts.size() == 3) {
+        bool okDay = false, okMonth = false, okYear = false;
+        const int day = parts.at(0).trimmed().toInt(&okDay);
+        const int month = parts.at(1).trimmed().toInt(&okMonth);
+        const int year = parts.at(2).trimmed().toInt(&okYear);
+        const QDate date(year, month, day);
+        if (okDay && okMonth && okYear && parts.at(2).trimmed().size() == 4 && date.isValid())
+            return date;
+    }
+    throw std::runtime_error(u"'%1' não é uma data válida"_s.arg(text).toStdString());
+}
+
+void TFormPrincipal::GravaVisitante()
+{
+    const QByteArray foto = imgFotoCapturada->picture().toJpeg();
+    const QDate deadline = dateFromMask(mskVectoIntegracao->text());
+    const int cracha = numeroDoCracha();
+
+    StoredProc *visitante = DM->SP_INS_UDP_VISITANTES;
+    visitante->setParam(u"CPF"_s, Remove(txtDocto->text()));
+    visitante->setParam(u"NOME"_s, txtNome->text());
+    visitante->setParam(u"EMPRESA"_s, txtEmpresa->text());
+    visitante->setParam(u"TELEFONE"_s, txtTelefone->text());
+    visitante->setParam(u"RG"_s, txtDoctoComplementar->text());
+    visitante->setParam(u"ID_LOCAL_VISITADO"_s, DBLookupComboBox_Localidades->keyValue());
+    visitante->setParam(u"VISITADO"_s, txtPessoaVisitar->text());
+    visitante->setParam(u"FOTO"_s, foto);
+    visitante->setParam(u"OBS"_s, txtObs->toPlainText());
+    visitante->setParam(u"TIPO"_s, rgTipo->itemIndex());
+    visitante->setParam(u"VECTO_INTEGRACAO"_s, deadline);
+    visitante->execProc();
+
+    DM->SP_DataHora_Server->execProc();
+
+    StoredProc *visita = DM->SP_GravaVisita;
+    visita->setParam(u"CPF"_s, Remove(txtDocto->text()));
+    visita->setParam(u"ID_LOCAL_VISITADO"_s, DBLookupComboBox_Localidades->keyValue());
+    visita->setParam(u"VISITADO"_s, txtPessoaVisitar->text());
+    visita->setParam(u"DATA_VISITA"_s, DM->SP_DataHora_Server->param(u"DATA"_s).toDate());
+    visita->setParam(u"HORA_VISITA"_s, DM->SP_DataHora_Server->param(u"HORA"_s).toTime());
+    visita->setParam(u"CRACHA"_s, cracha);
+    visita->setParam(u"SITUACAO_CRACHA"_s, u"ABERTO"_s);
+    visita->setParam(u"PORTARIA"_s, lblPortaria->text());
+    visita->setParam(u"LIBERADO_POR"_s, txtLiberadorPor->text());
+    try {
+        visita->execProc();
+    } catch (const DatabaseError &e) {
+        // Another desk handed out the same badge a moment before.
+        if (e.message().contains(u"E_CRACHA_EM_USO"_s)) {
+            Messages::error(u"ATENÇÃO - Número de Crachá já cadastrado.!!!"_s, this);
+            return;
+        }
+        throw;
+    }
+
+    Messages::show(MessageKind::Information, u"Visita Registrado com sucesso !!!"_s, QMessageBox::Ok, this,
+                   u"Salvar"_s);
+    LimpaDados();
+}
+
+void TFormPrincipal::LimpaDados()
+{
+    for (QLineEdit *field : {txtDocto, txtNome, txtEmpresa, txtTelefone, txtDoctoComplementar,
+                             txtPessoaVisitar, txtLiberadorPor, txtCracha})
+        field->clear();
+    txtObs->clear();
+    imgFotoCapturada->clear();
+    txtDocto->setFocus(Qt::OtherFocusReason);
 }

@@ -37,8 +37,21 @@ public:
     void BuscaFoto(const QVariant &Field, PictureBox *Img);
     void CapturaFoto();
 
+    // The document as stored: every "-", ".", "," and "/" removed, nothing
+    // else changed.
+    static QString Remove(const QString &text);
+
+    void btnLocalizarClick();
+    void NaoEncontrouVisitante();
+    void AtivaDesativaVectoIntegracao();
+    void btnGravarClick();
+    bool VerificaCrachaAberto(int cracha);
+    void GravaVisitante();
+    void LimpaDados();
+
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -54,6 +67,14 @@ private:
     void btnPropriedadesClick();
     void btnCapturaClick();
     void imgWebCamDblClick();
+    void txtDoctoExit();
+    void rgTipoClick();
+
+    // The badge number of the form: 0 when none was handed out; -1 when
+    // the text is not a usable number.
+    int numeroDoCracha() const;
+
+    bool m_lookupRunning = false;
 };
 
 // The one main window of the desk, and the gatehouse name of this station.

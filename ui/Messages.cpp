@@ -39,9 +39,10 @@ static QMessageBox::Icon icon(MessageKind kind)
 }
 
 QMessageBox::StandardButton show(MessageKind kind, const QString &text,
-                                 QMessageBox::StandardButtons buttons, QWidget *parent)
+                                 QMessageBox::StandardButtons buttons, QWidget *parent,
+                                 const QString &title)
 {
-    QMessageBox box(icon(kind), caption(kind), text, buttons, parent);
+    QMessageBox box(icon(kind), title.isEmpty() ? caption(kind) : title, text, buttons, parent);
     box.setTextFormat(Qt::PlainText);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }

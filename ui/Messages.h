@@ -12,10 +12,11 @@ namespace Messages {
 
 QString caption(MessageKind kind);
 
-// Shows a modal box of the kind and returns the button pressed.
+// Shows a modal box of the kind and returns the button pressed; a caption
+// given replaces the kind's own.
 QMessageBox::StandardButton show(MessageKind kind, const QString &text,
                                  QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                 QWidget *parent = nullptr);
+                                 QWidget *parent = nullptr, const QString &caption = QString());
 
 inline void warning(const QString &text, QWidget *parent = nullptr)
 {

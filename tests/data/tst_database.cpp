@@ -185,7 +185,7 @@ private slots:
     {
         storeVisit(u"111"_s, 7);                 // the visit to close
         storeVisit(u"111"_s, 8);                 // same visitor, another badge
-        storeVisit(u"222"_s, 7);                 // another visitor with badge 7
+        storeVisit(u"222"_s, 9);                 // another visitor, another badge
         storeVisit(u"111"_s, 7, u"FECHADO"_s);   // an older, closed visit
         baixa(u"111"_s, 7, u"10:15:00"_s);
 
@@ -196,7 +196,7 @@ private slots:
             {u"111"_s, u"7"_s, u"FECHADO"_s, u""_s},
             {u"111"_s, u"7"_s, u"FECHADO"_s, u"10:15:00"_s},
             {u"111"_s, u"8"_s, u"ABERTO"_s, u""_s},
-            {u"222"_s, u"7"_s, u"ABERTO"_s, u""_s},
+            {u"222"_s, u"9"_s, u"ABERTO"_s, u""_s},
         };
         QCOMPARE(rows, expected);
 
@@ -204,11 +204,28 @@ private slots:
         // the new visit, and the closed one keeps its departure time.
         storeVisit(u"333"_s, 7);
         baixa(u"111"_s, 7, u"11:00:00"_s);
-        QCOMPARE(seenByOtherStation({u"SELECT CPF FROM VISITAS WHERE CRACHA = 7 AND SITUACAO_CRACHA = 'ABERTO'"_s,
-                                     u"ORDER BY CPF"_s}),
-                 (QList<QStringList>{{u"222"_s}, {u"333"_s}}));
+        QCOMPARE(seenByOtherStation({u"SELECT CPF FROM VISITAS WHERE CRACHA = 7 AND SITUACAO_CRACHA = 'ABERTO'"_s}),
+                 QList<QStringList>{QStringList{u"333"_s}});
         QCOMPARE(seenByOtherStation({u"SELECT HORA_SAIDA FROM VISITAS WHERE HORA_SAIDA IS NOT NULL"_s}),
                  QList<QStringList>{QStringList{u"10:15:00"_s}});
+    }
+
+    void anOpenBadgeCannotBeHandedOutTwice()
+    {
+        storeVisit(u"111"_s, 5);
+        try {
+            storeVisit(u"222"_s, 5);
+            QFAIL("the badge was handed out twice");
+        } catch (const DatabaseError &e) {
+            QVERIFY2(e.message().contains(u"E_CRACHA_EM_USO"_s), qPrintable(e.message()));
+        }
+        // Badge 0 means none was handed out: any number of visits carry it.
+        storeVisit(u"333"_s, 0);
+        storeVisit(u"444"_s, 0);
+        baixa(u"111"_s, 5, u"12:00:00"_s);
+        storeVisit(u"222"_s, 5);
+        QCOMPARE(seenByOtherStation({u"SELECT CPF, CRACHA FROM VISITAS WHERE SITUACAO_CRACHA = 'ABERTO' ORDER BY CPF"_s}),
+                 (QList<QStringList>{{u"222"_s, u"5"_s}, {u"333"_s, u"0"_s}, {u"444"_s, u"0"_s}}));
     }
 
     void placesAreListedByName()

@@ -76,15 +76,15 @@ private slots:
         showWindow();
         QCOMPARE(QApplication::focusWidget(), FormPrincipal->ComboBox1);
         QVERIFY(FormPrincipal->txtDocto->text().isEmpty());
-        QCOMPARE(FormPrincipal->txtCracha->text(), u"1"_s);
+        QVERIFY(FormPrincipal->txtCracha->text().isEmpty());
         QCOMPARE(FormPrincipal->rgTipo->itemIndex(), 0);
         QCOMPARE(FormPrincipal->rgTipo->items(),
                  (QStringList{u"Visitante"_s, u"Prestador(a)"_s, u"Morador(a)"_s}));
         QCOMPARE(FormPrincipal->mskVectoIntegracao->text(), u"31/12/2020"_s);
         QVERIFY(FormPrincipal->mskVectoIntegracao->isVisible());
         QVERIFY(!FormPrincipal->Label15->isVisible());
-        QVERIFY(!FormPrincipal->txtCracha->isVisible());
-        QVERIFY(!FormPrincipal->Label11->isVisible());
+        QVERIFY(FormPrincipal->txtCracha->isVisible());
+        QVERIFY(FormPrincipal->Label11->isVisible());
         QVERIFY(!FormPrincipal->btnBaixa->isVisible());
         QVERIFY(!FormPrincipal->btnStop->isEnabled());
         QVERIFY(!FormPrincipal->btnPropriedades->isEnabled());
@@ -157,7 +157,7 @@ private slots:
         QTest::newRow("complementary document") << u"txtDoctoComplementar"_s << 20 << u"rg x"_s << u"RG X"_s;
         QTest::newRow("person to visit") << u"txtPessoaVisitar"_s << 30 << u"ana"_s << u"ANA"_s;
         QTest::newRow("released by") << u"txtLiberadorPor"_s << 50 << u"zé"_s << u"ZÉ"_s;
-        QTest::newRow("badge") << u"txtCracha"_s << 13 << u"a1"_s << u"1A1"_s;
+        QTest::newRow("badge") << u"txtCracha"_s << 13 << u"a1"_s << u"A1"_s;
         QTest::newRow("deadline mask") << u"mskVectoIntegracao"_s << 10 << QString() << u"31/12/2020"_s;
     }
 
@@ -240,20 +240,29 @@ private slots:
         QCOMPARE(FormPrincipal->DBLookupComboBox_Localidades->count(), 0);
     }
 
-    void enterWalksTheFormSkippingTheHiddenBadge()
+    void enterWalksTheFormThroughTheBadgeToTheMemo()
     {
         start();
         showWindow();
+        m_answerer.reset();   // leaving the document box looks the visitor up
+        m_answerer = std::make_unique<ModalAnswerer>();
         FormPrincipal->txtDocto->setFocus();
         const QList<QWidget *> expected{FormPrincipal->txtNome, FormPrincipal->txtEmpresa,
                                         FormPrincipal->txtTelefone, FormPrincipal->txtDoctoComplementar,
                                         FormPrincipal->DBLookupComboBox_Localidades,
                                         FormPrincipal->txtPessoaVisitar, FormPrincipal->txtLiberadorPor,
-                                        FormPrincipal->txtObs};
+                                        FormPrincipal->txtCracha, FormPrincipal->txtObs};
         for (QWidget *next : expected) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            // The offscreen platform has no window manager to give the window
+            // back its activation after a message box.
+            FormPrincipal->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(FormPrincipal));
             QCOMPARE(QApplication::focusWidget(), next);
         }
+        // Leaving the empty document box looked it up once: not on file.
+        QCOMPARE(m_answerer->seen().size(), 1);
+        QVERIFY(m_answerer->seen().first().text.startsWith(u"Visitante não encontrado"_s));
         // In the memo Enter starts a new line; Tab moves on.
         typeText(FormPrincipal->txtObs, u"um"_s);
         QTest::keyClick(FormPrincipal->txtObs, Qt::Key_Return);
