@@ -10,7 +10,10 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include <atomic>
+#include <latch>
 #include <memory>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using Dir = StoredProc::Direction;
@@ -226,6 +229,37 @@ private slots:
         storeVisit(u"222"_s, 5);
         QCOMPARE(seenByOtherStation({u"SELECT CPF, CRACHA FROM VISITAS WHERE SITUACAO_CRACHA = 'ABERTO' ORDER BY CPF"_s}),
                  (QList<QStringList>{{u"222"_s, u"5"_s}, {u"333"_s, u"0"_s}, {u"444"_s, u"0"_s}}));
+    }
+
+    void twoDesksHandingOutOneBadgeStoreOneVisit()
+    {
+        // Each round, two stations register a visit with the same badge at
+        // the same moment, each on its own connection and thread.
+        const int rounds = 10;
+        std::atomic<int> stored{0}, refused{0}, other{0};
+        auto desk = [&](const QString &cpf, std::latch *go) {
+            FDConnection conn;
+            m_db->configure(&conn);
+            conn.open();
+            go->arrive_and_wait();
+            for (int badge = 100; badge < 100 + rounds; ++badge) {
+                try {
+                    storeVisit(cpf, badge, u"ABERTO"_s, &conn);
+                    ++stored;
+                } catch (const DatabaseError &e) {
+                    (e.message().contains(u"E_CRACHA_EM_USO"_s) ? refused : other)++;
+                }
+            }
+        };
+        std::latch go(2);
+        std::thread a(desk, u"AAA"_s, &go), b(desk, u"BBB"_s, &go);
+        a.join();
+        b.join();
+        QCOMPARE(other.load(), 0);
+        QCOMPARE(stored.load(), rounds);
+        QCOMPARE(refused.load(), rounds);
+        QCOMPARE(seenByOtherStation({u"SELECT COUNT(*), COUNT(DISTINCT CRACHA) FROM VISITAS"_s}),
+                 QList<QStringList>{(QStringList{QString::number(rounds), QString::number(rounds)})});
     }
 
     void placesAreListedByName()

@@ -1,0 +1,128 @@
+// A desk survives a restart of the database server: the next operation
+// reconnects once instead of failing. Restarts the server on 127.0.0.1,
+// so it runs alone and needs the rights scripts/test has.
+#include "../support/ModalAnswerer.h"
+#include "../support/StationFixture.h"
+#include "../support/TestDatabase.h"
+#include "../support/Typing.h"
+
+#include "data/FDConnection.h"
+#include "data/FDQuery.h"
+#include "data/U_DM.h"
+#include "desk/DeskStartup.h"
+#include "desk/devices/Jpeg.h"
+#include "desk/devices/PictureBox.h"
+#include "desk/uFormPrincipal.h"
+
+#include <QProcess>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <unistd.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool serverListens()
+{
+    QTcpSocket socket;
+    socket.connectToHost(u"127.0.0.1"_s, 3050);
+    return socket.waitForConnected(500);
+}
+
+bool run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+} // namespace
+
+class TestReconnect : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<StationFixture> m_station;
+
+    void restartServer()
+    {
+        run(u"pkill"_s, {u"-x"_s, u"fbguard"_s});
+        run(u"pkill"_s, {u"-x"_s, u"firebird"_s});
+        QTRY_VERIFY_WITH_TIMEOUT(!serverListens(), 20000);
+        QVERIFY(run(u"bash"_s, {TestDatabase::sourceDir() + u"/scripts/start-firebird-server"_s}));
+        QTRY_VERIFY_WITH_TIMEOUT(serverListens(), 20000);
+    }
+
+    void registerVisit(ModalAnswerer &answerer, const QString &document)
+    {
+        FormPrincipal->txtDocto->setText(document);
+        FormPrincipal->txtNome->setText(u"VISITANTE "_s + document);
+        FormPrincipal->DBLookupComboBox_Localidades->setKeyValue(1);
+        QImage img(32, 32, QImage::Format_RGB888);
+        img.fill(Qt::gray);
+        FormPrincipal->BuscaFoto(Jpeg::encode(img, 90), FormPrincipal->imgFotoCapturada);
+        answerer.clear();
+        QTest::mouseClick(FormPrincipal->btnGravar, Qt::LeftButton);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (geteuid() != 0)
+            QSKIP("restarting the server needs root, as scripts/test runs it");
+        DeskStartup::initialise(*qApp);
+        m_db = std::make_unique<TestDatabase>(TestDatabase::Access::Server, true);
+        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+        m_station = std::make_unique<StationFixture>(StationFixture::connection(
+            m_db->server(), m_db->path(),
+            "Password=" + TestDatabase::serverPassword().toUtf8()
+                + "\r\n[Parametros]\r\nCameraDemonstracao=SIM\r\nNomePortaria=SUL\r\n"));
+    }
+
+    void cleanupTestCase()
+    {
+        DeskStartup::finalise();
+        m_station.reset();
+        m_db.reset();
+    }
+
+    void registersAgainAfterTheServerRestarted()
+    {
+        ModalAnswerer answerer;
+        DeskStartup::createDataModuleAndWindow();
+        QVERIFY(DM->FDConn->isOpen());
+        FormPrincipal->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FormPrincipal));
+
+        registerVisit(answerer, u"1001"_s);
+        QCOMPARE(answerer.texts(), QStringList{u"Visita Registrado com sucesso !!!"_s});
+
+        restartServer();
+
+        registerVisit(answerer, u"1002"_s);
+        QCOMPARE(answerer.texts(), QStringList{u"Visita Registrado com sucesso !!!"_s});
+
+        restartServer();
+
+        // A read reconnects the same way.
+        DM->qryNroCrachaAberto->close();
+        DM->qryNroCrachaAberto->setParam(0, 1);
+        DM->qryNroCrachaAberto->open();
+
+        FDConnection other;
+        m_db->configure(&other);
+        FDQuery visits(&other, {u"SELECT CPF FROM VISITAS ORDER BY CPF"_s});
+        visits.open();
+        QCOMPARE(visits.recordCount(), 2);
+        QCOMPARE(visits.value(0, u"CPF"_s).toString(), u"1001"_s);
+        QCOMPARE(visits.value(1, u"CPF"_s).toString(), u"1002"_s);
+    }
+};
+
+QTEST_MAIN(TestReconnect)
+#include "tst_reconnect.moc"
