@@ -247,7 +247,8 @@ void TFormPrincipal::BuscaFoto(const QVariant &Field, PictureBox *Img)
     const QByteArray bytes = Field.toByteArray();
     if (bytes.isEmpty())
         return;
-    Img->setPicture(Picture::fromJpeg(bytes));
+    // A box that shows the picture unscaled needs only its own area decoded.
+    Img->setPicture(Picture::fromJpeg(bytes, Img->stretch() ? QSize() : Img->size()));
 }
 
 void TFormPrincipal::FormShow()

@@ -1,8 +1,11 @@
 #include "desk/devices/Jpeg.h"
 
+#include <QSysInfo>
+
 #include <cstdio>
 #include <csetjmp>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -57,6 +60,10 @@ namespace {
 // The library reports errors by longjmp: these functions hold no C++ object
 // of their own across its calls, so nothing is skipped when it jumps.
 
+// QImage::Format_RGB32 as bytes in memory.
+constexpr J_COLOR_SPACE nativeRgb32 =
+    QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+
 bool compress(jpeg_compress_struct &cinfo, ErrorManager &err, const QImage &rgb, int quality,
               unsigned char **out, unsigned long *outSize)
 {
@@ -66,8 +73,9 @@ bool compress(jpeg_compress_struct &cinfo, ErrorManager &err, const QImage &rgb,
     jpeg_mem_dest(&cinfo, out, outSize);
     cinfo.image_width = JDIMENSION(rgb.width());
     cinfo.image_height = JDIMENSION(rgb.height());
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    const bool rgb32 = rgb.format() == QImage::Format_RGB32;
+    cinfo.input_components = rgb32 ? 4 : 3;
+    cinfo.in_color_space = rgb32 ? nativeRgb32 : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
@@ -80,7 +88,7 @@ bool compress(jpeg_compress_struct &cinfo, ErrorManager &err, const QImage &rgb,
 }
 
 bool decompress(jpeg_decompress_struct &cinfo, ErrorManager &err, const QByteArray &bytes,
-                QImage &image, std::vector<unsigned char> &cmykRow)
+                QSize visible, QImage &image, QSize &fullSize, std::vector<unsigned char> &cmykRow)
 {
     if (setjmp(err.jump))
         return false;
@@ -89,29 +97,42 @@ bool decompress(jpeg_decompress_struct &cinfo, ErrorManager &err, const QByteArr
                  static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&cinfo, TRUE);
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    // Straight into the layout the screen paints without converting.
+    cinfo.out_color_space = cmyk ? JCS_CMYK : nativeRgb32;
     jpeg_start_decompress(&cinfo);
-    image = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB888);
+    fullSize = QSize(int(cinfo.output_width), int(cinfo.output_height));
+
+    // Only the top-left part a box shows is converted to pixels; the rest
+    // of the stream is still read through, so damage anywhere is found.
+    JDIMENSION rows = cinfo.output_height;
+    if (!cmyk && visible.isValid() && !visible.isEmpty()) {
+        if (JDIMENSION(visible.width()) < cinfo.output_width) {
+            JDIMENSION xoffset = 0, width = JDIMENSION(visible.width());
+            jpeg_crop_scanline(&cinfo, &xoffset, &width);
+        }
+        rows = std::min(rows, JDIMENSION(visible.height()));
+    }
+    image = QImage(int(cinfo.output_width), int(rows), QImage::Format_RGB32);
     if (image.isNull()) {
         err.code = JERR_OUT_OF_MEMORY;
         return false;
     }
     cmykRow.resize(cmyk ? size_t(cinfo.output_width) * 4 : 0);
-    while (cinfo.output_scanline < cinfo.output_height) {
+    while (cinfo.output_scanline < rows) {
         const int y = int(cinfo.output_scanline);
         JSAMPROW row = cmyk ? cmykRow.data() : image.scanLine(y);
         jpeg_read_scanlines(&cinfo, &row, 1);
         if (cmyk) {
             // Adobe stores CMYK inverted: each byte already is 255 - ink.
-            uchar *dst = image.scanLine(y);
+            auto *dst = reinterpret_cast<QRgb *>(image.scanLine(y));
             for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
                 const unsigned char *p = &cmykRow[x * 4];
-                dst[x * 3] = uchar(p[0] * p[3] / 255);
-                dst[x * 3 + 1] = uchar(p[1] * p[3] / 255);
-                dst[x * 3 + 2] = uchar(p[2] * p[3] / 255);
+                dst[x] = qRgb(p[0] * p[3] / 255, p[1] * p[3] / 255, p[2] * p[3] / 255);
             }
         }
     }
+    if (cinfo.output_scanline < cinfo.output_height)
+        jpeg_skip_scanlines(&cinfo, cinfo.output_height - cinfo.output_scanline);
     jpeg_finish_decompress(&cinfo);
     return true;
 }
@@ -122,7 +143,8 @@ namespace Jpeg {
 
 QByteArray encode(const QImage &image, int quality)
 {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    const QImage rgb = image.format() == QImage::Format_RGB32 ? image
+                                                              : image.convertToFormat(QImage::Format_RGB888);
     if (rgb.isNull() || rgb.width() == 0 || rgb.height() == 0)
         throw JpegError(JERR_EMPTY_IMAGE);
     jpeg_compress_struct cinfo;
@@ -142,18 +164,23 @@ QByteArray encode(const QImage &image, int quality)
     return bytes;
 }
 
-QImage decode(const QByteArray &bytes)
+QImage decode(const QByteArray &bytes, QSize visible, QSize *fullSize)
 {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
     installErrorManager(err);
     cinfo.err = &err.pub;
     QImage image;
+    QSize size;
     std::vector<unsigned char> cmykRow;
-    const bool ok = decompress(cinfo, err, bytes, image, cmykRow);
+    const bool ok = decompress(cinfo, err, bytes, visible, image, size, cmykRow);
     jpeg_destroy_decompress(&cinfo);
     if (!ok)
         throw JpegError(err.code);
+    if (visible.isValid() && !visible.isEmpty())
+        image = image.copy(QRect(QPoint(0, 0), visible.boundedTo(image.size())));
+    if (fullSize)
+        *fullSize = size;
     return image;
 }
 

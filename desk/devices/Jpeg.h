@@ -20,11 +20,15 @@ private:
 namespace Jpeg {
 
 // Baseline colour JPEG (JFIF) at the given quality, every other setting the
-// library's default. The image is converted to 24-bit RGB first.
+// library's default. 32-bit RGB is read as it is; other formats are converted
+// to 24-bit RGB first.
 QByteArray encode(const QImage &image, int quality = 90);
 
-// Decodes complete JPEG bytes to a 24-bit RGB image. Throws JpegError for
-// anything the library refuses, including data that ends early.
-QImage decode(const QByteArray &bytes);
+// Decodes complete JPEG bytes to a 32-bit RGB image (the screen's own
+// layout). Throws JpegError for anything the library refuses, including
+// data that ends early.
+// With a visible size, only that top-left part of the picture is returned
+// (the whole stream is still checked); fullSize receives the picture's size.
+QImage decode(const QByteArray &bytes, QSize visible = QSize(), QSize *fullSize = nullptr);
 
 } // namespace Jpeg

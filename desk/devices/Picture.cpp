@@ -14,13 +14,14 @@ Picture Picture::fromBitmap(const QImage &image)
     Picture p;
     p.m_kind = Kind::Bitmap;
     p.m_image = image.convertToFormat(QImage::Format_RGB888);
+    p.m_size = p.m_image.size();
     return p;
 }
 
-Picture Picture::fromJpeg(const QByteArray &bytes)
+Picture Picture::fromJpeg(const QByteArray &bytes, QSize visible)
 {
     Picture p;
-    p.m_image = Jpeg::decode(bytes);
+    p.m_image = Jpeg::decode(bytes, visible, &p.m_size);
     p.m_kind = Kind::Jpeg;
     p.m_jpeg = bytes;
     return p;

@@ -15,7 +15,9 @@ public:
     Picture() = default;
     static Picture fromBitmap(const QImage &image);
     // Decodes the bytes; throws JpegError when they are not a readable JPEG.
-    static Picture fromJpeg(const QByteArray &bytes);
+    // With a visible size only the top-left part a box shows unscaled is
+    // kept as pixels (image()); size() is always the whole picture's.
+    static Picture fromJpeg(const QByteArray &bytes, QSize visible = QSize());
     // Loads by the file's extension (.jpg, .jpeg); throws on a file that
     // cannot be read or an extension no reader handles.
     static Picture fromFile(const QString &path);
@@ -23,6 +25,7 @@ public:
     Kind kind() const { return m_kind; }
     bool isEmpty() const { return m_kind == Kind::Empty; }
     const QImage &image() const { return m_image; }
+    QSize size() const { return m_size; }
     const QByteArray &jpegBytes() const { return m_jpeg; }
 
     // The bytes to store: a bitmap is encoded (baseline, quality 90), a JPEG
@@ -32,5 +35,6 @@ public:
 private:
     Kind m_kind = Kind::Empty;
     QImage m_image;
+    QSize m_size;
     QByteArray m_jpeg;
 };

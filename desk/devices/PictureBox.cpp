@@ -14,7 +14,22 @@ void PictureBox::setPicture(const Picture &picture)
     m_picture = picture;
     m_usesCanvas = false;
     m_canvas = QImage();
+    updateOpacity();
     update();
+}
+
+void PictureBox::updateOpacity()
+{
+    // A picture that covers the whole box spares repainting what lies under it.
+    const QImage &image = m_usesCanvas ? m_canvas : m_picture.image();
+    const bool covers = !image.isNull() && (m_stretch || (image.width() >= width() && image.height() >= height()));
+    setAttribute(Qt::WA_OpaquePaintEvent, covers);
+}
+
+void PictureBox::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateOpacity();
 }
 
 void PictureBox::clear()
@@ -25,6 +40,7 @@ void PictureBox::clear()
 void PictureBox::setStretch(bool stretch)
 {
     m_stretch = stretch;
+    updateOpacity();
     update();
 }
 
@@ -34,6 +50,7 @@ QImage &PictureBox::canvas()
         m_canvas = QImage(size(), QImage::Format_RGB888);
         m_canvas.fill(Qt::black);
         m_usesCanvas = true;
+        updateOpacity();
     }
     return m_canvas;
 }

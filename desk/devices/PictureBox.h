@@ -30,8 +30,11 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void updateOpacity();
+
     Picture m_picture;
     QImage m_canvas;
     bool m_usesCanvas = false;

@@ -112,7 +112,7 @@ bool VideoFrame::toRgb(QImage *out) const
         return planarYuv420(*this, out);
     if (fourcc == "MJPG") {
         try {
-            *out = Jpeg::decode(data);
+            *out = Jpeg::decode(data).convertToFormat(QImage::Format_RGB888);
             return true;
         } catch (const JpegError &) {
             return false;

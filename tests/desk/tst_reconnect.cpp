@@ -36,6 +36,9 @@ bool serverListens()
 bool run(const QString &program, const QStringList &args)
 {
     QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"FIREBIRD_TEST_PASSWORD"_s, TestDatabase::serverPassword());
+    p.setProcessEnvironment(env);
     p.start(program, args);
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }

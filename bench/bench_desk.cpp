@@ -1,0 +1,250 @@
+// Lookup and registration on the large database (1,000,000 visitors,
+// 5,000,000 visits), through the main window and, for comparison, the same
+// statements sent straight through the Firebird driver.
+//
+//   bench/generate-large-database build/bench/large/QUELMORAS.FDB
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_desk/bench_desk build/bench/large/QUELMORAS.FDB
+//
+// Lookup: from the departure from the document box (the same press of the
+// lookup button) to the filled form with its 640 x 480 photo painted.
+// Registration: the press of "Gravar Visita" for a new visitor with a fresh
+// 640 x 480 capture (JPEG encode included) up to the cleared form; the
+// success box is closed as soon as it shows.
+#include "data/FDConnection.h"
+#include "data/StationFile.h"
+#include "data/StoredProc.h"
+#include "data/U_DM.h"
+#include "desk/DeskStartup.h"
+#include "desk/devices/Jpeg.h"
+#include "desk/devices/PictureBox.h"
+#include "desk/uFormPrincipal.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QTime>
+#include <QFile>
+#include <QMessageBox>
+#include <QPainter>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString g_database;
+const int kVisitorsWithPhoto = 16;
+
+QImage capture(int seed)
+{
+    QImage img(640, 480, QImage::Format_RGB888);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, 640, 480);
+    g.setColorAt(0, QColor::fromHsv(seed * 37 % 360, 160, 200));
+    g.setColorAt(1, QColor(240, 220, 180));
+    p.fillRect(img.rect(), g);
+    p.setBrush(QColor(90, 60, 40));
+    p.drawEllipse(QRect(220, 100, 200, 260));
+    return img;
+}
+
+QString visitorWithPhoto(int i)
+{
+    return u"%1"_s.arg(100000 + i * 37, 11, 10, QChar(u'0'));
+}
+
+// Closes the success box as soon as it shows.
+struct AutoAnswer : QObject
+{
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto *box = qobject_cast<QMessageBox *>(watched))
+                QTimer::singleShot(0, box, [box] { box->done(QMessageBox::Ok); });
+        return false;
+    }
+};
+
+QSqlDatabase direct()
+{
+    static QSqlDatabase db = [] {
+        QSqlDatabase d = QSqlDatabase::addDatabase(u"QIBASE"_s, u"direct"_s);
+        d.setDatabaseName(g_database);
+        d.setUserName(u"SYSDBA"_s);
+        d.setPassword(u"brisktone"_s);
+        d.open();
+        return d;
+    }();
+    return db;
+}
+
+void BM_LookupThroughTheWindow(benchmark::State &state)
+{
+    int i = 0;
+    for (auto _ : state) {
+        FormPrincipal->txtDocto->setText(visitorWithPhoto(i++ % kVisitorsWithPhoto));
+        FormPrincipal->btnLocalizar->click();
+        FormPrincipal->imgFotoCapturada->repaint();
+    }
+    if (FormPrincipal->imgFotoCapturada->picture().size() != QSize(640, 480))
+        state.SkipWithError("the photo was not shown");
+}
+BENCHMARK(BM_LookupThroughTheWindow)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void lookupStatement(int i)
+{
+    QSqlQuery q(direct());
+    q.setForwardOnly(true);
+    q.prepare(u"SELECT CPF, NOME, EMPRESA, TELEFONE, RG, \nID_LOCAL_VISITADO, VISITADO, FOTO, OBS,\n"
+              u"TIPO, VECTO_INTEGRACAO \nFROM VISITANTES\nWHERE CPF =?"_s);
+    q.addBindValue(visitorWithPhoto(i % kVisitorsWithPhoto));
+    q.exec();
+    q.next();
+    benchmark::DoNotOptimize(q.value(7).toByteArray().size());
+}
+
+void BM_LookupStatementAlone(benchmark::State &state)
+{
+    int i = 0;
+    for (auto _ : state)
+        lookupStatement(i++);
+}
+BENCHMARK(BM_LookupStatementAlone)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_LookupStatementAndPhotoDecode(benchmark::State &state)
+{
+    int i = 0;
+    for (auto _ : state) {
+        QSqlQuery q(direct());
+        q.setForwardOnly(true);
+        q.prepare(u"SELECT FOTO FROM VISITANTES WHERE CPF =?"_s);
+        q.addBindValue(visitorWithPhoto(i++ % kVisitorsWithPhoto));
+        q.exec();
+        q.next();
+        benchmark::DoNotOptimize(Jpeg::decode(q.value(0).toByteArray()).width());
+    }
+}
+BENCHMARK(BM_LookupStatementAndPhotoDecode)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+int g_next = 0;
+
+void BM_RegistrationThroughTheWindow(benchmark::State &state)
+{
+    AutoAnswer answer;
+    qApp->installEventFilter(&answer);
+    const QImage photo = capture(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        FormPrincipal->txtDocto->setText(u"BENCH%1"_s.arg(g_next++));
+        FormPrincipal->txtNome->setText(u"VISITANTE DE TESTE"_s);
+        FormPrincipal->txtPessoaVisitar->setText(u"MORADOR 12"_s);
+        FormPrincipal->DBLookupComboBox_Localidades->setKeyValue(2);
+        FormPrincipal->imgFotoCapturada->setPicture(Picture::fromBitmap(photo));
+        state.ResumeTiming();
+        FormPrincipal->btnGravar->click();
+    }
+    qApp->removeEventFilter(&answer);
+    if (!FormPrincipal->txtDocto->text().isEmpty())
+        state.SkipWithError("the registration did not complete");
+}
+BENCHMARK(BM_RegistrationThroughTheWindow)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_RegistrationStatementsAlone(benchmark::State &state)
+{
+    const QByteArray jpeg = Jpeg::encode(capture(1), 90);
+    QSqlDatabase db = direct();
+    for (auto _ : state) {
+        const QString cpf = u"DIRECT%1"_s.arg(g_next++);
+        db.transaction();
+        {
+            QSqlQuery q(db);
+            q.prepare(u"EXECUTE PROCEDURE VISITANTES_INS_UPD (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+            for (const QVariant &v : {QVariant(cpf), QVariant(u"VISITANTE DE TESTE"_s), QVariant(u""_s),
+                                      QVariant(u""_s), QVariant(u""_s), QVariant(2), QVariant(u"MORADOR 12"_s),
+                                      QVariant(jpeg), QVariant(u""_s), QVariant(0), QVariant(QDate(2020, 12, 31))})
+                q.addBindValue(v);
+            q.exec();
+        }
+        db.commit();
+        QDate data;
+        QTime hora;
+        db.transaction();
+        {
+            QSqlQuery q(db);
+            q.exec(u"EXECUTE PROCEDURE DATA_HORA_SERVER"_s);
+            q.next();
+            data = q.value(0).toDate();
+            hora = q.value(1).toTime();
+        }
+        db.commit();
+        db.transaction();
+        {
+            QSqlQuery q(db);
+            q.prepare(u"EXECUTE PROCEDURE VISITAS_INS_UPD (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+            for (const QVariant &v : {QVariant(cpf), QVariant(2), QVariant(u"MORADOR 12"_s), QVariant(data),
+                                      QVariant(hora), QVariant(0), QVariant(u"ABERTO"_s),
+                                      QVariant(u"PORTARIA"_s), QVariant(u""_s)})
+                q.addBindValue(v);
+            q.exec();
+        }
+        db.commit();
+    }
+}
+BENCHMARK(BM_RegistrationStatementsAlone)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_PhotoEncode(benchmark::State &state)
+{
+    const QImage photo = capture(1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Jpeg::encode(photo, 90).size());
+}
+BENCHMARK(BM_PhotoEncode)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (argc < 2 || !QFile::exists(QString::fromLocal8Bit(argv[1]))) {
+        std::fprintf(stderr, "usage: %s LARGE_DATABASE (made by bench/generate-large-database)\n", argv[0]);
+        return 2;
+    }
+    g_database = QString::fromLocal8Bit(argv[1]);
+    QFile ini(stationFilePath());
+    if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 2;
+    ini.write("[Quelmora]\r\nDatabase=" + g_database.toUtf8()
+              + "\r\n[Parametros]\r\nCameraDemonstracao=SIM\r\nNomePortaria=PORTARIA\r\n");
+    ini.close();
+
+    DeskStartup::initialise(app);
+    DeskStartup::createDataModuleAndWindow();
+    FormPrincipal->show();
+    while (!FormPrincipal->Activated)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+
+    // Give some visitors a 640 x 480 photo, as a capture stores it.
+    for (int i = 0; i < kVisitorsWithPhoto; ++i) {
+        StoredProc *sp = DM->SP_INS_UDP_VISITANTES;
+        sp->clearParams();
+        sp->setParam(u"CPF"_s, visitorWithPhoto(i));
+        sp->setParam(u"NOME"_s, u"VISITANTE COM FOTO %1"_s.arg(i));
+        sp->setParam(u"ID_LOCAL_VISITADO"_s, 1 + i % 5);
+        sp->setParam(u"FOTO"_s, Jpeg::encode(capture(i), 90));
+        sp->setParam(u"TIPO"_s, 0);
+        sp->setParam(u"VECTO_INTEGRACAO"_s, QDate(2030, 1, 1));
+        sp->execProc();
+    }
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    DeskStartup::finalise();
+    return 0;
+}
