@@ -2,9 +2,12 @@
    Run after CREATE DATABASE (see create-database); the file is UTF-8 and
    the connection uses SET NAMES UTF8, the columns are WIN1252. */
 
+/* Text compares byte for byte (documents, names: letter case counts);
+   only place names sort as Portuguese does, so that accented initials
+   stand with their letters in the place lists. */
 CREATE TABLE LOCALIDADES (
   ID         INTEGER,
-  LOCALIDADE VARCHAR(40)
+  LOCALIDADE VARCHAR(40) COLLATE WIN_PTBR
 );
 
 /* Places are identified by their code everywhere (lookup boxes, joins,
