@@ -7,6 +7,7 @@
 #include "data/StationFile.h"
 #include "data/U_DM.h"
 #include "data/WaitCursor.h"
+#include "desk/devices/LabelZebra.h"
 #include "desk/devices/PictureBox.h"
 #include "desk/devices/TVideoImage.h"
 #include "ui/Messages.h"
@@ -101,6 +102,7 @@ void TFormPrincipal::FormCreate()
     connect(imgWebCam, &PictureBox::doubleClicked, this, &TFormPrincipal::imgWebCamDblClick);
     connect(btnLocalizar, &QPushButton::clicked, this, &TFormPrincipal::btnLocalizarClick);
     connect(btnGravar, &QPushButton::clicked, this, &TFormPrincipal::btnGravarClick);
+    connect(btnEtiqueta, &QPushButton::clicked, this, &TFormPrincipal::btnEtiquetaClick);
     connect(rgTipo, &RadioGroup::itemClicked, this, &TFormPrincipal::rgTipoClick);
     txtDocto->installEventFilter(this);
 
@@ -503,4 +505,25 @@ void TFormPrincipal::LimpaDados()
     txtObs->clear();
     imgFotoCapturada->clear();
     txtDocto->setFocus(Qt::OtherFocusReason);
+}
+
+void TFormPrincipal::btnEtiquetaClick()
+{
+    if (txtDocto->text().isEmpty()) {
+        Messages::information(u"Coloque algum Nro de Docto que já esteja cadastrado. !!!"_s, this);
+        txtDocto->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    StandardErrorBox::run([this] { Etiqueta_Zebra(); });
+}
+
+void TFormPrincipal::Etiqueta_Zebra()
+{
+    LabelZebra::Values values;
+    values.document = txtDocto->text();
+    values.name = txtNome->text();
+    values.place = DBLookupComboBox_Localidades->currentText();
+    values.date = QDate::currentDate();
+    WaitCursor wait;
+    LabelZebra::write(PortaEtiqueta, LabelZebra::build(values));
 }

@@ -48,6 +48,7 @@ public:
     bool VerificaCrachaAberto(int cracha);
     void GravaVisitante();
     void LimpaDados();
+    void Etiqueta_Zebra();
 
 protected:
     bool event(QEvent *event) override;
@@ -69,6 +70,7 @@ private:
     void imgWebCamDblClick();
     void txtDoctoExit();
     void rgTipoClick();
+    void btnEtiquetaClick();
 
     // The badge number of the form: 0 when none was handed out; -1 when
     // the text is not a usable number.

@@ -1,0 +1,178 @@
+// The badge label: its bytes against golden files, and writing it from the
+// main window to files and devices that fail in the usual ways.
+#include "../support/ModalAnswerer.h"
+#include "../support/StationFixture.h"
+#include "../support/TestDatabase.h"
+
+#include "data/IniFile.h"
+#include "data/U_DM.h"
+#include "desk/DeskStartup.h"
+#include "desk/devices/LabelZebra.h"
+#include "desk/uFormPrincipal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString goldenDir()
+{
+    return TestDatabase::sourceDir() + u"/tests/desk/golden/label"_s;
+}
+
+QByteArray golden(const QString &name)
+{
+    QByteArray bytes = readAll(goldenDir() + u'/' + name + u"/label.zpl"_s);
+    return bytes.replace("DD/MM/YYYY", QDate::currentDate().toString(u"dd/MM/yyyy"_s).toLatin1());
+}
+
+} // namespace
+
+class TestLabel : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<StationFixture> m_station;
+    std::unique_ptr<ModalAnswerer> m_answerer;
+    QTemporaryDir m_dir;
+
+    void start(const QString &output)
+    {
+        QByteArray port;
+        QVERIFY(IniFile::toWindows1252(output, &port));
+        m_station->write(StationFixture::connection(
+            QString(), m_db->path(),
+            "[Parametros]\r\nCameraDemonstracao=SIM\r\nImprimeEtiqueta=SIM\r\nPortaEtiqueta=" + port + "\r\n"));
+        DeskStartup::createDataModuleAndWindow();
+        FormPrincipal->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FormPrincipal));
+        QTRY_VERIFY(FormPrincipal->Activated);
+        QVERIFY(FormPrincipal->btnEtiqueta->isVisible());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true);
+        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+        DeskStartup::initialise(*qApp);
+    }
+
+    void init()
+    {
+        m_station = std::make_unique<StationFixture>();
+        m_answerer = std::make_unique<ModalAnswerer>();
+    }
+
+    void cleanup()
+    {
+        DeskStartup::finalise();
+        m_answerer.reset();
+        m_station.reset();
+    }
+
+    void labelMatchesItsGoldenFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const QString &dir : QDir(goldenDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            QTest::newRow(dir.toUtf8().constData()) << dir;
+    }
+
+    void labelMatchesItsGoldenFile()
+    {
+        QFETCH(QString, name);
+        // values.txt: document=[...], name=[...], place=[...]
+        const QString values = QString::fromUtf8(readAll(goldenDir() + u'/' + name + u"/values.txt"_s));
+        LabelZebra::Values v;
+        const QRegularExpression line(u"^(\\w+)=\\[(.*)\\]$"_s, QRegularExpression::MultilineOption);
+        for (auto it = line.globalMatch(values); it.hasNext();) {
+            const auto m = it.next();
+            QString &target = m.captured(1) == u"document"_s ? v.document
+                              : m.captured(1) == u"name"_s   ? v.name
+                                                             : v.place;
+            target = m.captured(2);
+        }
+        v.date = QDate::currentDate();
+        const QByteArray expected = golden(name);
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(LabelZebra::build(v), expected);
+        QCOMPARE(LabelZebra::build(v).count("\r\n"), 25);
+    }
+
+    void windowWritesTheLabelOfItsFields()
+    {
+        const QString output = m_dir.filePath(u"etiqueta.txt"_s);
+        start(output);
+        QFile old(output);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(5000, 'x'));   // a longer earlier content
+        old.close();
+        FormPrincipal->txtDocto->setText(u"12345678900"_s);
+        FormPrincipal->txtNome->setText(u"MARIA DA SILVA"_s);
+        FormPrincipal->DBLookupComboBox_Localidades->setKeyValue(2);
+        QTest::mouseClick(FormPrincipal->btnEtiqueta, Qt::LeftButton);
+        QCOMPARE(m_answerer->seen().size(), 0);
+        QCOMPARE(readAll(output), golden(u"ordinary"_s));
+
+        FormPrincipal->txtNome->setText(u"PEDRO"_s);
+        FormPrincipal->txtDocto->setText(u"999"_s);
+        FormPrincipal->DBLookupComboBox_Localidades->setKeyValue(QVariant());
+        QTest::mouseClick(FormPrincipal->btnEtiqueta, Qt::LeftButton);
+        QCOMPARE(readAll(output), golden(u"no-place"_s));   // replaces the first
+    }
+
+    void emptyDocumentPrintsNothing()
+    {
+        const QString output = m_dir.filePath(u"nunca.txt"_s);
+        start(output);
+        FormPrincipal->txtNome->setText(u"ALGUÉM"_s);
+        QTest::mouseClick(FormPrincipal->btnEtiqueta, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts(), QStringList{u"Coloque algum Nro de Docto que já esteja cadastrado. !!!"_s});
+        QCOMPARE(m_answerer->seen().first().caption, u"Information"_s);
+        QVERIFY(!QFile::exists(output));
+        FormPrincipal->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(FormPrincipal));
+        QCOMPARE(QApplication::focusWidget(), FormPrincipal->txtDocto);
+    }
+
+    void outputFailuresShowTheirText_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no output named") << QString() << u"I/O error 105."_s;
+        QTest::newRow("a folder") << u"@DIR@"_s << u"File access denied."_s;
+        QTest::newRow("missing folder") << u"@DIR@/nao/existe.txt"_s << u"Invalid filename."_s;
+        QTest::newRow("read-only output") << u"/proc/version"_s << u"File access denied."_s;
+        QTest::newRow("disk full") << u"/dev/full"_s << u"Disk full."_s;
+        QTest::newRow("name over 259 characters") << u"@DIR@/"_s + QString(260, u'a') << u"Invalid filename."_s;
+    }
+
+    void outputFailuresShowTheirText()
+    {
+        QFETCH(QString, output);
+        QFETCH(QString, message);
+        output.replace(u"@DIR@"_s, m_dir.path());
+        start(output);
+        FormPrincipal->txtDocto->setText(u"123"_s);
+        QTest::mouseClick(FormPrincipal->btnEtiqueta, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts(), QStringList{message});
+        QCOMPARE(m_answerer->seen().first().caption, u"Quelmora"_s);
+        QCOMPARE(m_answerer->seen().first().icon, QMessageBox::Critical);
+    }
+};
+
+QTEST_MAIN(TestLabel)
+#include "tst_label.moc"
