@@ -1,6 +1,7 @@
 #include "data/DataModuleBase.h"
 
 #include "data/FDConnection.h"
+#include "data/FDQuery.h"
 #include "data/IniFile.h"
 #include "data/StationFile.h"
 
@@ -25,7 +26,13 @@ TDataModuleBase::TDataModuleBase(QObject *parent)
 {
 }
 
-TDataModuleBase::~TDataModuleBase() = default;
+TDataModuleBase::~TDataModuleBase()
+{
+    // Statements still reading end before the connection they run on.
+    for (FDQuery *query : findChildren<FDQuery *>())
+        query->close();
+    FDConn->close();
+}
 
 QString TDataModuleBase::startupFailureMessage()
 {

@@ -17,6 +17,8 @@ FDQuery::FDQuery(FDConnection *connection, QStringList sqlLines, QObject *parent
     setSql(sqlLines);
 }
 
+FDQuery::~FDQuery() = default;
+
 void FDQuery::setSql(const QStringList &lines)
 {
     close();
@@ -71,47 +73,84 @@ void FDQuery::open()
 void FDQuery::read()
 {
     const SqlParameters parsed = parseSqlParameters(sqlText());
-    QSqlRecord record;
-    QList<QList<QVariant>> rows;
-    {
-        // The statement and its transaction end with this scope.
-        QSqlQuery query(m_connection->database());
-        query.setForwardOnly(true);
-        if (!query.prepare(parsed.positionalSql)) {
-            const QSqlError e = query.lastError();
-            throw DatabaseError(FDConnection::errorText(e), FDConnection::sqlCode(e));
-        }
-        for (qsizetype i = 0; i < parsed.names.size(); ++i)
-            query.bindValue(int(i), m_paramValues.at(m_paramNames.indexOf(parsed.names.at(i))));
-        if (!query.exec()) {
-            const QSqlError e = query.lastError();
-            throw DatabaseError(FDConnection::errorText(e), FDConnection::sqlCode(e));
-        }
-        record = query.record();
-        while (query.next()) {
-            QList<QVariant> row(record.count());
-            for (int c = 0; c < record.count(); ++c)
-                row[c] = query.value(c);
-            rows.append(std::move(row));
-        }
-        if (query.lastError().isValid()) {
-            const QSqlError e = query.lastError();
-            throw DatabaseError(FDConnection::errorText(e), FDConnection::sqlCode(e));
-        }
+    auto query = std::make_unique<QSqlQuery>(m_connection->database());
+    query->setForwardOnly(true);
+    if (!query->prepare(parsed.positionalSql)) {
+        const QSqlError e = query->lastError();
+        throw DatabaseError(FDConnection::errorText(e), FDConnection::sqlCode(e));
+    }
+    for (qsizetype i = 0; i < parsed.names.size(); ++i)
+        query->bindValue(int(i), m_paramValues.at(m_paramNames.indexOf(parsed.names.at(i))));
+    if (!query->exec()) {
+        const QSqlError e = query->lastError();
+        throw DatabaseError(FDConnection::errorText(e), FDConnection::sqlCode(e));
     }
 
     beginResetModel();
-    m_record = record;
-    m_rows = std::move(rows);
+    m_record = query->record();
+    m_rows.clear();
+    m_pending = std::move(query);
     m_active = true;
+    endResetModel();
+    try {
+        readRows(m_batch > 0 ? m_batch : -1);
+    } catch (...) {
+        close();
+        throw;
+    }
     m_current = m_rows.isEmpty() ? -1 : 0;
     m_eof = m_rows.isEmpty();
-    endResetModel();
     emit currentChanged(m_current);
+}
+
+void FDQuery::readRows(int limit)
+{
+    if (!m_pending)
+        return;
+    QList<QList<QVariant>> rows;
+    bool finished = false;
+    while (limit < 0 || rows.size() < limit) {
+        if (!m_pending->next()) {
+            finished = true;
+            break;
+        }
+        QList<QVariant> row(m_record.count());
+        for (int c = 0; c < m_record.count(); ++c)
+            row[c] = m_pending->value(c);
+        rows.append(std::move(row));
+    }
+    const QSqlError error = m_pending->lastError();
+    if (finished || error.isValid())
+        m_pending.reset();   // ends the statement and its transaction
+    if (error.isValid())
+        throw DatabaseError(FDConnection::errorText(error), FDConnection::sqlCode(error));
+    if (rows.isEmpty())
+        return;
+    beginInsertRows(QModelIndex(), int(m_rows.size()), int(m_rows.size() + rows.size() - 1));
+    m_rows.append(std::move(rows));
+    endInsertRows();
+}
+
+bool FDQuery::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_pending != nullptr;
+}
+
+void FDQuery::fetchMore(const QModelIndex &parent)
+{
+    if (parent.isValid() || !m_pending)
+        return;
+    WaitCursor wait;
+    try {
+        readRows(m_batch > 0 ? m_batch : -1);
+    } catch (const DatabaseError &) {
+        // The rows read so far stay; the list simply ends here.
+    }
 }
 
 void FDQuery::close()
 {
+    m_pending.reset();
     if (!m_active && m_rows.isEmpty() && m_record.isEmpty())
         return;
     beginResetModel();
@@ -138,6 +177,8 @@ void FDQuery::setRecNo(int row)
 
 void FDQuery::next()
 {
+    if (m_current + 1 >= m_rows.size() && m_pending)
+        fetchMore();
     if (m_current + 1 >= m_rows.size()) {
         m_eof = true;
         return;

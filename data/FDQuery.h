@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
+class QSqlQuery;
+
 class FDConnection;
 
 // A read-only query of the data module: fixed SQL lines, named parameters,
@@ -20,6 +24,7 @@ class FDQuery : public QAbstractTableModel
     Q_OBJECT
 public:
     explicit FDQuery(FDConnection *connection, QStringList sqlLines = {}, QObject *parent = nullptr);
+    ~FDQuery() override;
 
     void setSql(const QStringList &lines);
     const QStringList &sqlLines() const { return m_sqlLines; }
@@ -31,6 +36,11 @@ public:
     void setParam(const QString &name, const QVariant &value);
     void setParam(int index, const QVariant &value);
     QVariant param(const QString &name) const;
+
+    // A query that may match very many rows can read them as they are
+    // shown: open() reads the first batch and keeps the statement (and its
+    // own read-only snapshot) until the last row is read or it is closed.
+    void setFetchOnDemand(int batch) { m_batch = batch; }
 
     // Throw DatabaseError on failure, leaving the query closed.
     void open();
@@ -51,6 +61,9 @@ public:
     QVariant fieldByName(const QString &name) const;
     QVariant value(int row, const QString &name) const;
 
+    bool canFetchMore(const QModelIndex &parent = QModelIndex()) const override;
+    void fetchMore(const QModelIndex &parent = QModelIndex()) override;
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -61,6 +74,7 @@ signals:
 
 private:
     void read();
+    void readRows(int limit);   // from the open statement; limit < 0: all
 
     FDConnection *m_connection;
     QStringList m_sqlLines;
@@ -72,4 +86,6 @@ private:
     int m_current = -1;
     bool m_eof = true;
     bool m_active = false;
+    int m_batch = 0;
+    std::unique_ptr<QSqlQuery> m_pending;   // an open statement with rows left
 };

@@ -77,6 +77,8 @@ TDM::TDM(QObject *parent)
          u"ORDER BY VISITAS.DATA_VISITA, VISITAS.HORA_VISITA"_s},
         this);
 
+    // A pattern may match every visitor: rows are read as the grid shows them.
+    qryLocalizaPorNome->setFetchOnDemand(200);
     DS_LocalizaPorNome = qryLocalizaPorNome;
     DS_CrachasAbertos = qryCrachasEmAberto;
     DS_VisitasDoVisitante = qryVisitasDoVisitante;

@@ -7,11 +7,15 @@
 #include "data/StationFile.h"
 #include "data/U_DM.h"
 #include "data/WaitCursor.h"
+#include "desk/badges/uFormCrachasAbertos.h"
+#include "desk/badges/uFormLocalizaPorNome.h"
 #include "desk/devices/LabelZebra.h"
 #include "desk/devices/PictureBox.h"
 #include "desk/devices/TVideoImage.h"
 #include "ui/Messages.h"
+#include "ui/DateText.h"
 #include "ui/EnterKeyRule.h"
+#include "ui/ModalWindow.h"
 #include "ui/StandardErrorBox.h"
 #include "ui/TextFieldValidator.h"
 
@@ -103,6 +107,13 @@ void TFormPrincipal::FormCreate()
     connect(btnLocalizar, &QPushButton::clicked, this, &TFormPrincipal::btnLocalizarClick);
     connect(btnGravar, &QPushButton::clicked, this, &TFormPrincipal::btnGravarClick);
     connect(btnEtiqueta, &QPushButton::clicked, this, &TFormPrincipal::btnEtiquetaClick);
+    connect(btnBaixa, &QPushButton::clicked, this, [this] {
+        openModalWindow(FormCrachasAbertos, this, u"Erro ao tentar exibir o Formulário de Baixa de Crachas !!"_s);
+    });
+    connect(btnLocalizaNome, &QPushButton::clicked, this, [this] {
+        openModalWindow(Form_LocalizaPorNome, this,
+                        u"Erro ao tentar exibir o Formulário de Localização por Nomes !!"_s);
+    });
     connect(rgTipo, &RadioGroup::itemClicked, this, &TFormPrincipal::rgTipoClick);
     txtDocto->installEventFilter(this);
 
@@ -433,26 +444,10 @@ bool TFormPrincipal::VerificaCrachaAberto(int cracha)
     return !q->isEmpty();
 }
 
-static QDate dateFromMask(const QString &text)
-{
-    // The mask's optional day and month places read as leading blanks.
-    const QStringList parts = text.split(u'/');
-    if (parts.size() == 3) {
-        bool okDay = false, okMonth = false, okYear = false;
-        const int day = parts.at(0).trimmed().toInt(&okDay);
-        const int month = parts.at(1).trimmed().toInt(&okMonth);
-        const int year = parts.at(2).trimmed().toInt(&okYear);
-        const QDate date(year, month, day);
-        if (okDay && okMonth && okYear && parts.at(2).trimmed().size() == 4 && date.isValid())
-            return date;
-    }
-    throw std::runtime_error(u"'%1' não é uma data válida"_s.arg(text).toStdString());
-}
-
 void TFormPrincipal::GravaVisitante()
 {
     const QByteArray foto = imgFotoCapturada->picture().toJpeg();
-    const QDate deadline = dateFromMask(mskVectoIntegracao->text());
+    const QDate deadline = DateText::parse(mskVectoIntegracao->text());
     const int cracha = numeroDoCracha();
 
     StoredProc *visitante = DM->SP_INS_UDP_VISITANTES;

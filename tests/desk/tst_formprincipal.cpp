@@ -85,7 +85,7 @@ private slots:
         QVERIFY(!FormPrincipal->Label15->isVisible());
         QVERIFY(FormPrincipal->txtCracha->isVisible());
         QVERIFY(FormPrincipal->Label11->isVisible());
-        QVERIFY(!FormPrincipal->btnBaixa->isVisible());
+        QVERIFY(FormPrincipal->btnBaixa->isVisible());
         QVERIFY(!FormPrincipal->btnStop->isEnabled());
         QVERIFY(!FormPrincipal->btnPropriedades->isEnabled());
         QVERIFY(!FormPrincipal->cboSize->isVisible());

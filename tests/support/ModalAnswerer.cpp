@@ -60,7 +60,9 @@ void ModalAnswerer::poll()
             m_afterChoice();
         return;
     }
-    if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+    // The program's own windows are the test's to drive; an unanswered
+    // file dialog is cancelled.
+    if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
         m_seen.append(seen);
         dialog->reject();
     }

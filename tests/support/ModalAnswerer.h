@@ -10,6 +10,8 @@
 
 // Answers the modal boxes a test provokes, as a person would: records what
 // each showed and presses a button (the given answer, else the default).
+// File dialogs choose the given file or are cancelled; the program's other
+// windows are left to the test.
 class ModalAnswerer : public QObject
 {
     Q_OBJECT

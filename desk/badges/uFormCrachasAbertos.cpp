@@ -1,0 +1,175 @@
+#include "desk/badges/uFormCrachasAbertos.h"
+
+#include "data/FDQuery.h"
+#include "data/StoredProc.h"
+#include "data/U_DM.h"
+#include "desk/devices/PictureBox.h"
+#include "desk/uFormPrincipal.h"
+#include "ui/DBGrid.h"
+#include "ui/EnterKeyRule.h"
+#include "ui/Messages.h"
+#include "ui/StandardErrorBox.h"
+
+#include <QFocusEvent>
+#include <QTime>
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+TFormCrachasAbertos *FormCrachasAbertos = nullptr;
+
+namespace CrachasAbertos {
+int wcracha = 0;
+QString wcpf;
+} // namespace CrachasAbertos
+
+using namespace CrachasAbertos;
+
+TFormCrachasAbertos::TFormCrachasAbertos(QWidget *parent)
+    : QDialog(parent)
+{
+    setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    DBGrid::configure(DBGrid1, DM->DS_CrachasAbertos,
+                      {{u"CRACHA"_s, u"CRACHA"_s, 50},
+                       {u"CPF"_s, u"CPF"_s, 90},
+                       {u"NOME"_s, u"NOME"_s, 220},
+                       {u"LOCALIDADE"_s, u"LOCALIDADE"_s, 160},
+                       {u"VISITADO"_s, u"VISITADO"_s, 90},
+                       {u"DATA_VISITA"_s, u"DATA VISITA"_s},
+                       {u"HORA_VISITA"_s, u"HORA VISITA"_s},
+                       {u"PORTARIA"_s, u"PORTARIA"_s, 200}});
+    for (QPushButton *b : {BitBtn1, btnImpressao})
+        b->setAutoDefault(false);
+    QWidget::setTabOrder(Localiza, BitBtn1);
+    QWidget::setTabOrder(BitBtn1, DBGrid1);
+    QWidget::setTabOrder(DBGrid1, btnImpressao);
+    EnterKeyRule::install(this);
+    Localiza->installEventFilter(this);
+    connect(DBGrid1, &QTableView::clicked, this, &TFormCrachasAbertos::DBGrid1CellClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &TFormCrachasAbertos::BitBtn1Click);
+    // "Relatório" has nothing to print.
+    Localiza->setFocus();
+}
+
+TFormCrachasAbertos::~TFormCrachasAbertos()
+{
+    if (FormCrachasAbertos == this)
+        FormCrachasAbertos = nullptr;
+}
+
+void TFormCrachasAbertos::done(int result)
+{
+    if (FormCrachasAbertos == this)
+        FormCrachasAbertos = nullptr;
+    QDialog::done(result);
+}
+
+void TFormCrachasAbertos::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFormCrachasAbertos::FormShow()
+{
+    StandardErrorBox::run([this] {
+        DM->qryCrachasEmAberto->close();
+        DM->qryCrachasEmAberto->open();
+        Localiza->setText(u"0"_s);
+        if (DM->qryCrachasEmAberto->isEmpty())
+            DBGrid1->setEnabled(false);
+    });
+}
+
+void TFormCrachasAbertos::mostraFoto()
+{
+    if (FormPrincipal)
+        FormPrincipal->BuscaFoto(DM->qryCrachasEmAberto->fieldByName(u"FOTO"_s), Foto);
+}
+
+void TFormCrachasAbertos::DBGrid1CellClick(const QModelIndex &index)
+{
+    FDQuery *q = DM->qryCrachasEmAberto;
+    if (!index.isValid() || q->isEmpty())
+        return;
+    q->setRecNo(index.row());
+    wcracha = q->fieldByName(u"CRACHA"_s).toInt();
+    wcpf = q->fieldByName(u"CPF"_s).toString();
+    if (!StandardErrorBox::run([this] { mostraFoto(); }))
+        return;
+    lblNome->setText(q->fieldByName(u"NOME"_s).toString());
+    Localiza->setText(QString::number(wcracha));
+}
+
+bool TFormCrachasAbertos::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Localiza && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            LocalizaExit();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFormCrachasAbertos::LocalizaExit()
+{
+    FDQuery *q = DM->qryCrachasEmAberto;
+    if (q->isEmpty()) {
+        Localiza->clear();
+        lblNome->clear();
+        wcpf.clear();
+        wcracha = 0;
+        return;
+    }
+    // A number some listed badge has becomes the current row; any other
+    // text leaves the current row as it was.
+    bool ok = false;
+    const int typed = Localiza->text().trimmed().toInt(&ok);
+    if (ok) {
+        for (int row = 0; row < q->recordCount(); ++row) {
+            if (q->value(row, u"CRACHA"_s).toInt() == typed) {
+                q->setRecNo(row);
+                break;
+            }
+        }
+    }
+    Localiza->setText(q->fieldByName(u"CRACHA"_s).toString());
+    lblNome->setText(q->fieldByName(u"NOME"_s).toString());
+    wcpf = q->fieldByName(u"CPF"_s).toString();
+    wcracha = q->fieldByName(u"CRACHA"_s).toInt();
+    DBGrid1->selectRow(q->recNo());
+    StandardErrorBox::run([this] { mostraFoto(); });
+}
+
+void TFormCrachasAbertos::BitBtn1Click()
+{
+    if (Localiza->text().isEmpty()) {
+        Messages::error(u"Escolha ou digite o Número do Crachá para Baixa !!!"_s, this);
+        return;
+    }
+    if (!Messages::confirm(u"Confirma o Retorno do Cracha ?"_s, this))
+        return;
+    try {
+        DM->SP_DataHora_Server->execProc();
+        const QString saida = DM->SP_DataHora_Server->param(u"HORA"_s).toTime().toString(u"HH:mm:ss"_s);
+        StoredProc *baixa = DM->SP_BaixaCracha;
+        baixa->setParam(u"CPF"_s, wcpf);
+        baixa->setParam(u"CRACHA"_s, wcracha);
+        baixa->setParam(u"SITUACAO_CRACHA"_s, u"FECHADO"_s);
+        baixa->setParam(u"HORA_SAIDA"_s, saida);
+        baixa->execProc();
+        DM->qryCrachasEmAberto->close();
+        DM->qryCrachasEmAberto->open();
+    } catch (const std::exception &) {
+        Messages::error(u"Erro na Gravação e Baixa do Crachás."_s, this);
+        return;
+    }
+    Localiza->setText(u"0"_s);
+    Localiza->setFocus(Qt::OtherFocusReason);
+    lblNome->clear();
+    Foto->clear();
+}

@@ -1,0 +1,150 @@
+#include "desk/badges/uFormLocalizaPorNome.h"
+
+#include "data/FDQuery.h"
+#include "data/U_DM.h"
+#include "desk/devices/PictureBox.h"
+#include "desk/uFormPrincipal.h"
+#include "ui/DBGrid.h"
+#include "ui/DateText.h"
+#include "ui/Messages.h"
+#include "ui/StandardErrorBox.h"
+#include "ui/TextFieldValidator.h"
+
+#include <QCoreApplication>
+#include <QSaveFile>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+TForm_LocalizaPorNome *Form_LocalizaPorNome = nullptr;
+
+namespace LocalizaPorNome {
+QString wcpf;
+} // namespace LocalizaPorNome
+
+using LocalizaPorNome::wcpf;
+
+TForm_LocalizaPorNome::TForm_LocalizaPorNome(QWidget *parent)
+    : QDialog(parent)
+{
+    setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    TextFieldValidator::apply(Localiza, TextFieldValidator::Case::Upper, 30);
+    for (QLineEdit *date : {mskDataInicial, mskDataFinal})
+        date->setInputMask(u"99/99/9999;_"_s);
+    DBGrid::configure(DBGrid1, DM->DS_LocalizaPorNome,
+                      {{u"CPF"_s, u"CPF"_s, 100},
+                       {u"NOME"_s, u"NOME"_s, 240},
+                       {u"EMPRESA"_s, u"EMPRESA"_s, 240},
+                       {u"VISITADO"_s, u"VISITADO"_s},
+                       {u"TELEFONE"_s, u"TELEFONE"_s},
+                       {u"URL_FOTO"_s, u"URL_FOTO"_s}});
+    for (QPushButton *b : {btProcurar, btFichaVisitante, btFechar})
+        b->setAutoDefault(false);
+    btProcurar->setDefault(true);   // Enter in the name box searches
+    QWidget::setTabOrder(Localiza, btProcurar);
+    QWidget::setTabOrder(btProcurar, DBGrid1);
+    QWidget::setTabOrder(DBGrid1, btFechar);
+    QWidget::setTabOrder(btFechar, btFichaVisitante);
+    QWidget::setTabOrder(btFichaVisitante, mskDataInicial);
+    QWidget::setTabOrder(mskDataInicial, mskDataFinal);
+    connect(btProcurar, &QPushButton::clicked, this, &TForm_LocalizaPorNome::btProcurarClick);
+    connect(DBGrid1, &QTableView::clicked, this, &TForm_LocalizaPorNome::DBGrid1CellClick);
+    connect(DBGrid1, &QTableView::doubleClicked, this, &TForm_LocalizaPorNome::DBGrid1DblClick);
+    connect(btFichaVisitante, &QPushButton::clicked, this, &TForm_LocalizaPorNome::btFichaVisitanteClick);
+    connect(btFechar, &QPushButton::clicked, this, &QDialog::reject);
+    Localiza->setFocus();
+}
+
+TForm_LocalizaPorNome::~TForm_LocalizaPorNome()
+{
+    if (Form_LocalizaPorNome == this)
+        Form_LocalizaPorNome = nullptr;
+}
+
+void TForm_LocalizaPorNome::done(int result)
+{
+    if (Form_LocalizaPorNome == this)
+        Form_LocalizaPorNome = nullptr;
+    QDialog::done(result);
+}
+
+void TForm_LocalizaPorNome::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TForm_LocalizaPorNome::FormShow()
+{
+    const QDate today = QDate::currentDate();
+    mskDataInicial->setText(DateText::format(QDate(today.year(), today.month(), 1)));
+    mskDataFinal->setText(DateText::format(QDate(today.year(), today.month(), today.daysInMonth())));
+    lblNome->setText(u"."_s);
+    Foto->clear();
+}
+
+void TForm_LocalizaPorNome::btProcurarClick()
+{
+    StandardErrorBox::run([this] {
+        FDQuery *q = DM->qryLocalizaPorNome;
+        q->close();
+        q->setParam(u"pNome"_s, QString(u"%"_s + Localiza->text() + u"%"_s));
+        q->open();
+        q->first();
+    });
+}
+
+void TForm_LocalizaPorNome::DBGrid1CellClick(const QModelIndex &index)
+{
+    FDQuery *q = DM->qryLocalizaPorNome;
+    if (!index.isValid() || q->isEmpty())
+        return;
+    q->setRecNo(index.row());
+    wcpf = q->fieldByName(u"CPF"_s).toString();
+    if (!StandardErrorBox::run([this, q] {
+            if (FormPrincipal)
+                FormPrincipal->BuscaFoto(q->fieldByName(u"FOTO"_s), Foto);
+        }))
+        return;
+    lblNome->setText(u"Nome: "_s + q->fieldByName(u"NOME"_s).toString()
+                     + u"  Empresa: "_s + q->fieldByName(u"EMPRESA"_s).toString()
+                     + u"  Visitado: "_s + q->fieldByName(u"VISITADO"_s).toString()
+                     + u"  Telefone: "_s + q->fieldByName(u"TELEFONE"_s).toString());
+}
+
+void TForm_LocalizaPorNome::DBGrid1DblClick(const QModelIndex &index)
+{
+    FDQuery *q = DM->qryLocalizaPorNome;
+    if (!index.isValid() || q->isEmpty() || !FormPrincipal)
+        return;
+    q->setRecNo(index.row());
+    FormPrincipal->txtDocto->setText(q->fieldByName(u"CPF"_s).toString());
+    FormPrincipal->btnLocalizar->click();
+}
+
+void TForm_LocalizaPorNome::btFichaVisitanteClick()
+{
+    StandardErrorBox::run([this] {
+        // The photo shown, as its stored JPEG bytes, beside the program.
+        if (Foto->picture().isEmpty())
+            throw std::runtime_error("Não há foto exibida para gravar em Temp.jpg");
+        const QByteArray jpeg = Foto->picture().toJpeg();
+        QSaveFile file(QCoreApplication::applicationDirPath() + u"/Temp.jpg"_s);
+        if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit())
+            throw std::runtime_error(file.errorString().toStdString());
+
+        FDQuery *q = DM->qryVisitasDoVisitante;
+        q->close();
+        q->setParam(0, wcpf);
+        q->setParam(1, DateText::parse(mskDataInicial->text()));
+        q->setParam(2, DateText::parse(mskDataFinal->text()));
+        q->open();
+        q->first();
+        if (q->isEmpty())
+            Messages::information(u"Não foi encontra registro de Visita com este CPF/RG !!!"_s, this);
+    });
+}

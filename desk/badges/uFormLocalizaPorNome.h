@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ui_uFormLocalizaPorNome.h"
+
+#include <QDialog>
+#include <QString>
+
+// Visitors found by part of their name.
+class TForm_LocalizaPorNome : public QDialog, public Ui::TForm_LocalizaPorNome
+{
+    Q_OBJECT
+public:
+    explicit TForm_LocalizaPorNome(QWidget *parent = nullptr);
+    ~TForm_LocalizaPorNome() override;
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormShow();
+    void btProcurarClick();
+    void DBGrid1CellClick(const QModelIndex &index);
+    void DBGrid1DblClick(const QModelIndex &index);
+    void btFichaVisitanteClick();
+};
+
+// The open window, while it is open.
+extern TForm_LocalizaPorNome *Form_LocalizaPorNome;
+
+// The visitor picked by the last click, kept for the whole run.
+namespace LocalizaPorNome {
+extern QString wcpf;
+} // namespace LocalizaPorNome

@@ -1,0 +1,380 @@
+// The open-badges window and the search-by-name window, opened from the
+// main window on a real database and used as the receptionist does.
+#include "../support/ModalAnswerer.h"
+#include "../support/StationFixture.h"
+#include "../support/TestDatabase.h"
+#include "../support/Typing.h"
+
+#include "data/FDConnection.h"
+#include "data/FDQuery.h"
+#include "data/StoredProc.h"
+#include "data/U_DM.h"
+#include "desk/DeskStartup.h"
+#include "desk/badges/uFormCrachasAbertos.h"
+#include "desk/badges/uFormLocalizaPorNome.h"
+#include "desk/devices/Jpeg.h"
+#include "desk/devices/PictureBox.h"
+#include "desk/uFormPrincipal.h"
+#include "ui/DBGrid.h"
+
+#include <QFile>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray photo(QColor colour)
+{
+    QImage img(40, 40, QImage::Format_RGB888);
+    img.fill(colour);
+    return Jpeg::encode(img, 80);
+}
+
+QStringList gridColumn(QTableView *grid, int visual)
+{
+    QStringList out;
+    const int logical = grid->horizontalHeader()->logicalIndex(visual);
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        out.append(grid->model()->index(r, logical).data().toString());
+    return out;
+}
+
+QStringList gridTitles(QTableView *grid)
+{
+    QStringList out;
+    for (int v = 0; v < grid->model()->columnCount(); ++v) {
+        const int logical = grid->horizontalHeader()->logicalIndex(v);
+        if (!grid->isColumnHidden(logical))
+            out.append(grid->model()->headerData(logical, Qt::Horizontal).toString());
+    }
+    return out;
+}
+
+void clickRow(QTableView *grid, int row)
+{
+    const QRect cell = grid->visualRect(grid->model()->index(row, grid->horizontalHeader()->logicalIndex(0)));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+} // namespace
+
+class TestBadges : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<StationFixture> m_station;
+    std::unique_ptr<ModalAnswerer> m_answerer;
+
+    void start()
+    {
+        m_db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true);
+        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+        m_station->write(StationFixture::connection(QString(), m_db->path(),
+                                                    "[Parametros]\r\nCameraDemonstracao=SIM\r\n"));
+        DeskStartup::createDataModuleAndWindow();
+        FormPrincipal->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FormPrincipal));
+        QTRY_VERIFY(FormPrincipal->Activated);
+    }
+
+    void visitor(const QString &cpf, const QString &nome, const QVariant &foto = QVariant())
+    {
+        StoredProc *sp = DM->SP_INS_UDP_VISITANTES;
+        sp->clearParams();
+        sp->setParam(u"CPF"_s, cpf);
+        sp->setParam(u"NOME"_s, nome);
+        sp->setParam(u"EMPRESA"_s, QString(u"EMPRESA "_s + cpf));
+        sp->setParam(u"TELEFONE"_s, QString(u"5555-"_s + cpf));
+        sp->setParam(u"ID_LOCAL_VISITADO"_s, 1);
+        sp->setParam(u"VISITADO"_s, u"SR. X"_s);
+        sp->setParam(u"FOTO"_s, foto);
+        sp->execProc();
+    }
+
+    void visit(const QString &cpf, int cracha, int place = 1)
+    {
+        StoredProc *sp = DM->SP_GravaVisita;
+        sp->clearParams();
+        sp->setParam(u"CPF"_s, cpf);
+        sp->setParam(u"ID_LOCAL_VISITADO"_s, place);
+        sp->setParam(u"VISITADO"_s, u"SR. X"_s);
+        sp->setParam(u"DATA_VISITA"_s, QDate::currentDate());
+        sp->setParam(u"HORA_VISITA"_s, QTime(9, 15, 0));
+        sp->setParam(u"CRACHA"_s, cracha);
+        sp->setParam(u"SITUACAO_CRACHA"_s, u"ABERTO"_s);
+        sp->setParam(u"PORTARIA"_s, u"NORTE"_s);
+        sp->execProc();
+    }
+
+    QStringList openBadges()
+    {
+        FDConnection other;
+        m_db->configure(&other);
+        FDQuery q(&other, {u"SELECT CRACHA FROM VISITAS WHERE SITUACAO_CRACHA = 'ABERTO' ORDER BY CRACHA"_s});
+        q.open();
+        QStringList out;
+        for (int r = 0; r < q.recordCount(); ++r)
+            out.append(q.value(r, u"CRACHA"_s).toString());
+        return out;
+    }
+
+    // Runs the test's steps inside the window opened by the button.
+    template <typename Window>
+    void withWindow(QPushButton *button, Window *&reference, const std::function<void(Window *)> &steps)
+    {
+        bool ran = false;
+        QTimer::singleShot(0, this, [&] {
+            QVERIFY(reference);
+            QVERIFY(QTest::qWaitForWindowExposed(reference));
+            // A second press while it is open does nothing.
+            Window *first = reference;
+            button->click();
+            QCOMPARE(reference, first);
+            steps(reference);
+            ran = true;
+            if (reference)
+                reference->close();
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(ran);
+        QVERIFY(!reference);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        DeskStartup::initialise(*qApp);
+    }
+
+    void init()
+    {
+        m_station = std::make_unique<StationFixture>();
+        m_answerer = std::make_unique<ModalAnswerer>();
+    }
+
+    void cleanup()
+    {
+        DeskStartup::finalise();
+        m_answerer.reset();
+        m_station.reset();
+        m_db.reset();
+    }
+
+    void openBadgesListAndCheckOutByClick()
+    {
+        start();
+        visitor(u"111"_s, u"ANA"_s, photo(Qt::red));
+        visitor(u"222"_s, u"BRUNO"_s);
+        visit(u"222"_s, 9);
+        visit(u"111"_s, 4);
+        visit(u"111"_s, 0);          // no badge
+        visit(u"999"_s, 5);          // visitor missing
+        visit(u"222"_s, 6, 77);      // place missing
+        m_answerer->answerWith(QMessageBox::Yes);
+        withWindow<TFormCrachasAbertos>(FormPrincipal->btnBaixa, FormCrachasAbertos, [&](TFormCrachasAbertos *w) {
+            QCOMPARE(w->windowTitle(), u"Crachas em Aberto"_s);
+            QCOMPARE(gridTitles(w->DBGrid1),
+                     (QStringList{u"CRACHA"_s, u"CPF"_s, u"NOME"_s, u"LOCALIDADE"_s, u"VISITADO"_s,
+                                  u"DATA VISITA"_s, u"HORA VISITA"_s, u"PORTARIA"_s}));
+            QCOMPARE(gridColumn(w->DBGrid1, 0), (QStringList{u"4"_s, u"9"_s}));
+            QCOMPARE(gridColumn(w->DBGrid1, 6), (QStringList{u"09:15:00"_s, u"09:15:00"_s}));
+            QCOMPARE(w->Localiza->text(), u"0"_s);
+            QVERIFY(w->DBGrid1->isEnabled());
+
+            clickRow(w->DBGrid1, 0);
+            QCOMPARE(CrachasAbertos::wcracha, 4);
+            QCOMPARE(CrachasAbertos::wcpf, u"111"_s);
+            QCOMPARE(w->lblNome->text(), u"ANA"_s);
+            QCOMPARE(w->Localiza->text(), u"4"_s);
+            QCOMPARE(w->Foto->picture().toJpeg(), photo(Qt::red));
+
+            // A visitor without photo keeps the photo shown.
+            clickRow(w->DBGrid1, 1);
+            QCOMPARE(w->Foto->picture().toJpeg(), photo(Qt::red));
+            clickRow(w->DBGrid1, 0);
+
+            QTest::mouseClick(w->BitBtn1, Qt::LeftButton);
+            QCOMPARE(m_answerer->texts(), QStringList{u"Confirma o Retorno do Cracha ?"_s});
+            QCOMPARE(m_answerer->seen().first().caption, u"Confirm"_s);
+            QCOMPARE(gridColumn(w->DBGrid1, 0), QStringList{u"9"_s});
+            QCOMPARE(w->Localiza->text(), u"0"_s);
+            QVERIFY(w->lblNome->text().isEmpty());
+            QVERIFY(w->Foto->picture().isEmpty());
+        });
+        QCOMPARE(openBadges(), (QStringList{u"0"_s, u"5"_s, u"6"_s, u"9"_s}));
+        FDConnection other;
+        m_db->configure(&other);
+        FDQuery closed(&other, {u"SELECT HORA_SAIDA FROM VISITAS WHERE CRACHA = 4"_s});
+        closed.open();
+        const QTime saida = QTime::fromString(closed.fieldByName(u"HORA_SAIDA"_s).toString(), u"HH:mm:ss"_s);
+        QVERIFY(saida.isValid());
+        QVERIFY(qAbs(saida.secsTo(QTime::currentTime())) < 10);
+    }
+
+    void checkOutByTypedNumberAndAnsweringNo()
+    {
+        start();
+        visitor(u"111"_s, u"ANA"_s);
+        visitor(u"222"_s, u"BRUNO"_s);
+        visit(u"111"_s, 3);
+        visit(u"222"_s, 8);
+        withWindow<TFormCrachasAbertos>(FormPrincipal->btnBaixa, FormCrachasAbertos, [&](TFormCrachasAbertos *w) {
+            w->Localiza->setFocus();
+            w->Localiza->setText(u"8"_s);
+            m_answerer->answerWith(QMessageBox::No);
+            QTest::mouseClick(w->BitBtn1, Qt::LeftButton);   // leaving the box looks 8 up
+            QCOMPARE(w->lblNome->text(), u"BRUNO"_s);
+            QCOMPARE(CrachasAbertos::wcracha, 8);
+            QCOMPARE(openBadges(), (QStringList{u"3"_s, u"8"_s}));   // No: nothing changes
+            QCOMPARE(w->Localiza->text(), u"8"_s);
+
+            // A number no badge has, or letters, keep the current row.
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w));
+            for (const QString &typed : {u"77"_s, u"abc"_s}) {
+                w->Localiza->setFocus();
+                w->Localiza->setText(typed);
+                w->DBGrid1->setFocus(Qt::TabFocusReason);
+                QCOMPARE(w->Localiza->text(), u"8"_s);
+            }
+
+            m_answerer->answerWith(QMessageBox::Yes);
+            QTest::mouseClick(w->BitBtn1, Qt::LeftButton);
+            QCOMPARE(openBadges(), QStringList{u"3"_s});
+        });
+    }
+
+    void emptyListRefusesTheCheckOut()
+    {
+        start();
+        withWindow<TFormCrachasAbertos>(FormPrincipal->btnBaixa, FormCrachasAbertos, [&](TFormCrachasAbertos *w) {
+            QVERIFY(!w->DBGrid1->isEnabled());
+            QCOMPARE(w->Localiza->text(), u"0"_s);
+            w->Localiza->setFocus();
+            QTest::mouseClick(w->BitBtn1, Qt::LeftButton);
+            QVERIFY(w->Localiza->text().isEmpty());
+            QCOMPARE(m_answerer->texts(), QStringList{u"Escolha ou digite o Número do Crachá para Baixa !!!"_s});
+        });
+    }
+
+    void searchByNameListsDetailsAndHandsOver()
+    {
+        start();
+        visitor(u"111"_s, u"MARIA SILVA"_s, photo(Qt::green));
+        visitor(u"222"_s, u"JOSÉ MARIA"_s);
+        visitor(u"333"_s, u"PEDRO"_s);
+        visitor(u"4.4"_s, u"MARIANA"_s);
+        withWindow<TForm_LocalizaPorNome>(FormPrincipal->btnLocalizaNome, Form_LocalizaPorNome, [&](TForm_LocalizaPorNome *w) {
+            QCOMPARE(w->windowTitle(), u"Localizar por Nome"_s);
+            const QDate today = QDate::currentDate();
+            QCOMPARE(w->mskDataInicial->text(), QDate(today.year(), today.month(), 1).toString(u"dd/MM/yyyy"_s));
+            QCOMPARE(w->mskDataFinal->text(),
+                     QDate(today.year(), today.month(), today.daysInMonth()).toString(u"dd/MM/yyyy"_s));
+            QCOMPARE(w->lblNome->text(), u"."_s);
+
+            // A click on the empty grid does nothing.
+            clickRow(w->DBGrid1, 0);
+            QCOMPARE(w->lblNome->text(), u"."_s);
+
+            typeText(w->Localiza, u"maria"_s);
+            QCOMPARE(w->Localiza->text(), u"MARIA"_s);
+            QTest::mouseClick(w->btProcurar, Qt::LeftButton);
+            QStringList names = gridColumn(w->DBGrid1, 1);
+            names.sort();
+            QCOMPARE(names, (QStringList{u"JOSÉ MARIA"_s, u"MARIA SILVA"_s, u"MARIANA"_s}));
+            QCOMPARE(gridTitles(w->DBGrid1), (QStringList{u"CPF"_s, u"NOME"_s, u"EMPRESA"_s, u"VISITADO"_s,
+                                                          u"TELEFONE"_s, u"URL_FOTO"_s}));
+
+            const int maria = gridColumn(w->DBGrid1, 1).indexOf(u"MARIA SILVA"_s);
+            clickRow(w->DBGrid1, maria);
+            QCOMPARE(w->lblNome->text(),
+                     u"Nome: MARIA SILVA  Empresa: EMPRESA 111  Visitado: SR. X  Telefone: 5555-111"_s);
+            QCOMPARE(LocalizaPorNome::wcpf, u"111"_s);
+            QCOMPARE(w->Foto->picture().toJpeg(), photo(Qt::green));
+
+            // Double click: the main window looks the visitor up behind.
+            const QRect cell = w->DBGrid1->visualRect(w->DBGrid1->model()->index(maria, 0));
+            QTest::mouseDClick(w->DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+            QCOMPARE(FormPrincipal->txtNome->text(), u"MARIA SILVA"_s);
+            QCOMPARE(FormPrincipal->txtDocto->text(), u"111"_s);
+            QVERIFY(w->isVisible());
+
+            // Wildcards stay wildcards; an empty box lists everyone.
+            w->Localiza->setText(u"MARI_"_s);
+            QTest::mouseClick(w->btProcurar, Qt::LeftButton);
+            QCOMPARE(w->DBGrid1->model()->rowCount(), 3);
+            w->Localiza->clear();
+            QTest::mouseClick(w->btProcurar, Qt::LeftButton);
+            QCOMPARE(w->DBGrid1->model()->rowCount(), 4);
+        });
+    }
+
+    void visitActionWritesThePhotoShown()
+    {
+        start();
+        visitor(u"111"_s, u"COM FOTO"_s, photo(Qt::blue));
+        visitor(u"222"_s, u"SEM FOTO"_s);
+        visit(u"222"_s, 0);
+        const QString temp = QCoreApplication::applicationDirPath() + u"/Temp.jpg"_s;
+        QFile::remove(temp);
+        withWindow<TForm_LocalizaPorNome>(FormPrincipal->btnLocalizaNome, Form_LocalizaPorNome, [&](TForm_LocalizaPorNome *w) {
+            // No photo shown yet: the action stops.
+            QTest::mouseClick(w->btFichaVisitante, Qt::LeftButton);
+            QCOMPARE(m_answerer->seen().size(), 1);
+            QCOMPARE(m_answerer->seen().first().caption, u"Quelmora"_s);
+            QVERIFY(!QFile::exists(temp));
+
+            QTest::mouseClick(w->btProcurar, Qt::LeftButton);
+            const int com = gridColumn(w->DBGrid1, 1).indexOf(u"COM FOTO"_s);
+            clickRow(w->DBGrid1, com);
+            clickRow(w->DBGrid1, 1 - com);   // the later visitor has no photo
+            m_answerer->clear();
+            QTest::mouseClick(w->btFichaVisitante, Qt::LeftButton);
+            QFile f(temp);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), photo(Qt::blue));
+            QCOMPARE(m_answerer->seen().size(), 0);   // SEM FOTO has a visit this month
+            QCOMPARE(DM->qryVisitasDoVisitante->recordCount(), 1);
+
+            clickRow(w->DBGrid1, com);
+            QTest::mouseClick(w->btFichaVisitante, Qt::LeftButton);
+            QCOMPARE(m_answerer->texts(), QStringList{u"Não foi encontra registro de Visita com este CPF/RG !!!"_s});
+
+            m_answerer->clear();
+            w->mskDataFinal->setText(u"31/02/2026"_s);
+            QTest::mouseClick(w->btFichaVisitante, Qt::LeftButton);
+            QCOMPARE(m_answerer->seen().size(), 1);
+            QCOMPARE(m_answerer->seen().first().caption, u"Quelmora"_s);
+        });
+        QFile::remove(temp);
+    }
+
+    void stripedRowsArePaleBlue()
+    {
+        start();
+        for (int i = 1; i <= 3; ++i) {
+            visitor(QString::number(i), u"V"_s + QString::number(i));
+            visit(QString::number(i), i);
+        }
+        withWindow<TFormCrachasAbertos>(FormPrincipal->btnBaixa, FormCrachasAbertos, [&](TFormCrachasAbertos *w) {
+            w->DBGrid1->clearSelection();
+            const QImage shot = w->DBGrid1->viewport()->grab().toImage();
+            const auto background = [&](int row) {
+                const QRect cell = w->DBGrid1->visualRect(w->DBGrid1->model()->index(row, 0));
+                return shot.pixelColor(cell.left() + 2, cell.center().y()).rgb() & 0xFFFFFF;
+            };
+            QCOMPARE(background(1), DBGrid::stripeRgb);   // record 2
+            QVERIFY(background(0) != DBGrid::stripeRgb);
+            QVERIFY(background(2) != DBGrid::stripeRgb);
+        });
+    }
+};
+
+QTEST_MAIN(TestBadges)
+#include "tst_badges.moc"

@@ -1,0 +1,117 @@
+#include "ui/DBGrid.h"
+
+#include <QDate>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTime>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Titles, station formats, read-only cells.
+class GridModel : public QIdentityProxyModel
+{
+public:
+    GridModel(const QList<DBGrid::Column> &columns, QObject *parent)
+        : QIdentityProxyModel(parent)
+        , m_columns(columns)
+    {
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const QVariant value = QIdentityProxyModel::data(index, role);
+        if (role != Qt::DisplayRole)
+            return value;
+        switch (value.metaType().id()) {
+        case QMetaType::QDate:
+            return value.toDate().toString(u"dd/MM/yyyy"_s);
+        case QMetaType::QTime:
+            return value.toTime().toString(u"HH:mm:ss"_s);
+        case QMetaType::QDateTime:
+            return value.toDateTime().toString(u"dd/MM/yyyy HH:mm:ss"_s);
+        case QMetaType::QByteArray:
+            return QVariant();   // photos are not text
+        default:
+            return value;
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        const QVariant field = QIdentityProxyModel::headerData(section, orientation, Qt::DisplayRole);
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            for (const DBGrid::Column &c : m_columns)
+                if (c.field.compare(field.toString(), Qt::CaseInsensitive) == 0)
+                    return c.title;
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return QIdentityProxyModel::flags(index) & ~Qt::ItemIsEditable;
+    }
+
+private:
+    QList<DBGrid::Column> m_columns;
+};
+
+// Every second record (the even record numbers, counting from one) is
+// painted pale blue unless it is selected.
+class StripedRows : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if ((index.row() + 1) % 2 == 0 && !(option->state & QStyle::State_Selected))
+            option->backgroundBrush = QColor(QRgb(DBGrid::stripeRgb));
+    }
+};
+
+void arrange(QTableView *grid, QAbstractItemModel *dataset, const QList<DBGrid::Column> &columns)
+{
+    QAbstractItemModel *model = grid->model();
+    QHeaderView *header = grid->horizontalHeader();
+    for (int c = 0; c < model->columnCount(); ++c)
+        grid->setColumnHidden(c, true);
+    int visual = 0;
+    for (const DBGrid::Column &column : columns) {
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (dataset->headerData(c, Qt::Horizontal).toString().compare(column.field, Qt::CaseInsensitive) != 0)
+                continue;
+            grid->setColumnHidden(c, false);
+            header->moveSection(header->visualIndex(c), visual++);
+            if (column.width > 0)
+                grid->setColumnWidth(c, column.width);
+            break;
+        }
+    }
+}
+
+} // namespace
+
+namespace DBGrid {
+
+void configure(QTableView *grid, QAbstractItemModel *dataset, const QList<Column> &columns)
+{
+    auto *model = new GridModel(columns, grid);
+    model->setSourceModel(dataset);
+    grid->setModel(model);
+    grid->setItemDelegate(new StripedRows(grid));
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->verticalHeader()->setDefaultSectionSize(20);
+    arrange(grid, dataset, columns);
+    QObject::connect(model, &QAbstractItemModel::modelReset, grid,
+                     [grid, dataset, columns] { arrange(grid, dataset, columns); });
+}
+
+} // namespace DBGrid
