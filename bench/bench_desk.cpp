@@ -10,11 +10,15 @@
 // Registration: the press of "Gravar Visita" for a new visitor with a fresh
 // 640 x 480 capture (JPEG encode included) up to the cleared form; the
 // success box is closed as soon as it shows.
+// Name search: the first screen of rows through the search window, for a
+// pattern every visitor matches and for a rare name; the open-badges list.
 #include "data/FDConnection.h"
 #include "data/StationFile.h"
 #include "data/StoredProc.h"
 #include "data/U_DM.h"
+#include "data/FDQuery.h"
 #include "desk/DeskStartup.h"
+#include "desk/badges/uFormLocalizaPorNome.h"
 #include "desk/devices/Jpeg.h"
 #include "desk/devices/PictureBox.h"
 #include "desk/uFormPrincipal.h"
@@ -198,6 +202,43 @@ void BM_RegistrationStatementsAlone(benchmark::State &state)
 }
 BENCHMARK(BM_RegistrationStatementsAlone)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+TForm_LocalizaPorNome *g_search = nullptr;
+
+// The first screen of rows of a name search that matches every visitor.
+void BM_SearchEveryoneFirstScreen(benchmark::State &state)
+{
+    g_search->Localiza->clear();
+    for (auto _ : state) {
+        g_search->btProcurar->click();
+        g_search->DBGrid1->viewport()->repaint();
+    }
+    state.counters["rows_read"] = DM->qryLocalizaPorNome->recordCount();
+}
+BENCHMARK(BM_SearchEveryoneFirstScreen)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A name only one visitor has: the server reads the whole table.
+void BM_SearchRareName(benchmark::State &state)
+{
+    g_search->Localiza->setText(u"NÚMERO 999999"_s);
+    for (auto _ : state) {
+        g_search->btProcurar->click();
+        g_search->DBGrid1->viewport()->repaint();
+    }
+    state.counters["rows_read"] = DM->qryLocalizaPorNome->recordCount();
+}
+BENCHMARK(BM_SearchRareName)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The open-badges list as its window reads it when shown.
+void BM_OpenBadgesList(benchmark::State &state)
+{
+    for (auto _ : state) {
+        DM->qryCrachasEmAberto->close();
+        DM->qryCrachasEmAberto->open();
+    }
+    state.counters["badges_open"] = DM->qryCrachasEmAberto->recordCount();
+}
+BENCHMARK(BM_OpenBadgesList)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 void BM_PhotoEncode(benchmark::State &state)
 {
     const QImage photo = capture(1);
@@ -242,6 +283,26 @@ int main(int argc, char **argv)
         sp->setParam(u"VECTO_INTEGRACAO"_s, QDate(2030, 1, 1));
         sp->execProc();
     }
+
+    // 200 badges out, each with a visitor of the large table.
+    for (int badge = 1; badge <= 200; ++badge) {
+        StoredProc *sp = DM->SP_GravaVisita;
+        sp->clearParams();
+        sp->setParam(u"CPF"_s, u"%1"_s.arg(badge * 4999, 11, 10, QChar(u'0')));
+        sp->setParam(u"ID_LOCAL_VISITADO"_s, 1 + badge % 5);
+        sp->setParam(u"DATA_VISITA"_s, QDate::currentDate());
+        sp->setParam(u"HORA_VISITA"_s, QTime(8, 0));
+        sp->setParam(u"CRACHA"_s, badge);
+        sp->setParam(u"SITUACAO_CRACHA"_s, u"ABERTO"_s);
+        try {
+            sp->execProc();
+        } catch (const std::exception &) {
+            // Already out from an earlier run.
+        }
+    }
+    TForm_LocalizaPorNome search(FormPrincipal);
+    search.show();
+    g_search = &search;
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -250,6 +250,34 @@ private slots:
         });
     }
 
+    void failedCheckOutKeepsTheSelection()
+    {
+        start();
+        visitor(u"111"_s, u"ANA"_s, photo(Qt::red));
+        visit(u"111"_s, 4);
+        m_answerer->answerWith(QMessageBox::Yes);
+        withWindow<TFormCrachasAbertos>(FormPrincipal->btnBaixa, FormCrachasAbertos, [&](TFormCrachasAbertos *w) {
+            clickRow(w->DBGrid1, 0);
+            // The database goes away before the check-out.
+            DM->FDConn->close();
+            DM->FDConn->setParam(u"Database"_s, m_db->folder() + u"/sumiu.fdb"_s);
+            QTest::mouseClick(w->BitBtn1, Qt::LeftButton);
+            QCOMPARE(m_answerer->texts().last(), u"Erro na Gravação e Baixa do Crachás."_s);
+            QCOMPARE(w->Localiza->text(), u"4"_s);
+            QCOMPARE(w->lblNome->text(), u"ANA"_s);
+            QCOMPARE(w->Foto->picture().toJpeg(), photo(Qt::red));
+            QCOMPARE(gridColumn(w->DBGrid1, 0), QStringList{u"4"_s});
+            QCOMPARE(CrachasAbertos::wcracha, 4);
+            QCOMPARE(CrachasAbertos::wcpf, u"111"_s);
+
+            // Back again: pressing once more closes the same badge.
+            DM->FDConn->setParam(u"Database"_s, m_db->path());
+            QTest::mouseClick(w->BitBtn1, Qt::LeftButton);
+            QCOMPARE(gridColumn(w->DBGrid1, 0), QStringList{});
+        });
+        QCOMPARE(openBadges(), QStringList{});
+    }
+
     void emptyListRefusesTheCheckOut()
     {
         start();
