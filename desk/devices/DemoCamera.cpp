@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QPainter>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -26,6 +27,19 @@ public:
 
     QList<VideoFormat> formats() const override { return m_formats; }
     int currentFormat() const override { return m_current; }
+
+    QList<VideoControl> controls() const override
+    {
+        return {{brightnessName(), -100, 100, m_brightness.load()}};
+    }
+
+    void setControl(const QString &name, int value) override
+    {
+        if (name == brightnessName())
+            m_brightness = std::clamp(value, -100, 100);
+    }
+
+    static QString brightnessName() { return u"Brilho"_s; }
 
     bool setFormat(int id) override
     {
@@ -102,6 +116,13 @@ private:
                 p.fillRect(QRect(x < span ? x : 2 * span - x, format.height / 4, side, side),
                            QColor(255, 128, 0));
             }
+            if (const int brightness = m_brightness.load()) {
+                QPainter p(&picture);
+                p.setCompositionMode(brightness > 0 ? QPainter::CompositionMode_Plus
+                                                    : QPainter::CompositionMode_Multiply);
+                const int level = brightness > 0 ? brightness * 255 / 100 : 255 + brightness * 255 / 100;
+                p.fillRect(picture.rect(), QColor(level, level, level));
+            }
             VideoFrame frame;
             frame.width = format.width;
             frame.height = format.height;
@@ -122,6 +143,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_running = false;
+    std::atomic<int> m_brightness{0};
 };
 
 } // namespace

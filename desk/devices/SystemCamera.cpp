@@ -8,6 +8,8 @@
 #include <QVideoFrameFormat>
 #include <QVideoSink>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class SystemCameraDevice : public VideoDevice
@@ -78,6 +80,26 @@ public:
     }
 
     void stop() override { m_camera.stop(); }
+
+    // Zoom in tenths, exposure compensation in tenths of a stop.
+    QList<VideoControl> controls() const override
+    {
+        QList<VideoControl> out;
+        if (m_camera.maximumZoomFactor() > m_camera.minimumZoomFactor())
+            out.append({u"Zoom"_s, int(m_camera.minimumZoomFactor() * 10), int(m_camera.maximumZoomFactor() * 10),
+                        int(m_camera.zoomFactor() * 10)});
+        if (m_camera.isExposureModeSupported(QCamera::ExposureAuto))
+            out.append({u"Compensação de exposição"_s, -20, 20, int(m_camera.exposureCompensation() * 10)});
+        return out;
+    }
+
+    void setControl(const QString &name, int value) override
+    {
+        if (name == u"Zoom"_s)
+            m_camera.setZoomFactor(float(value) / 10.0f);
+        else if (name == u"Compensação de exposição"_s)
+            m_camera.setExposureCompensation(float(value) / 10.0f);
+    }
 
 private:
     QCameraDevice m_device;

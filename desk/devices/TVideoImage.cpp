@@ -273,9 +273,13 @@ void TVideoImage::ShowProperty_Stream(QWidget *owner)
     const bool wasStreaming = m_streaming;
     if (wasStreaming)
         stopStreaming();
-    CaptureFormatDialog dialog(m_sorted, currentIndex, owner);
-    if (dialog.exec() == QDialog::Accepted && dialog.chosenIndex() >= 0)
-        m_device->setFormat(m_sorted.at(dialog.chosenIndex()).id);
+    CaptureFormatDialog dialog(m_sorted, currentIndex, m_device->controls(), owner);
+    if (dialog.exec() == QDialog::Accepted) {
+        if (dialog.chosenIndex() >= 0)
+            m_device->setFormat(m_sorted.at(dialog.chosenIndex()).id);
+        for (const VideoControl &c : dialog.chosenControls())
+            m_device->setControl(c.name, c.value);
+    }
     if (m_device->currentFormat() < 0) {
         // The format cannot be read back: the device is stopped.
         m_device.reset();

@@ -19,6 +19,16 @@ struct VideoFormat
     QByteArray fourcc;
 };
 
+// An adjustable setting of a device (brightness, zoom...), as a whole
+// number within its range.
+struct VideoControl
+{
+    QString name;
+    int minimum = 0;
+    int maximum = 0;
+    int value = 0;
+};
+
 // An open video input device. Frames reach the handler on a thread of the
 // device's own.
 class VideoDevice
@@ -34,6 +44,10 @@ public:
 
     virtual bool start() = 0;
     virtual void stop() = 0;
+
+    // The settings the device lets be adjusted; none by default.
+    virtual QList<VideoControl> controls() const { return {}; }
+    virtual void setControl(const QString &name, int value) { Q_UNUSED(name); Q_UNUSED(value); }
 
     using FrameHandler = std::function<void(const VideoFrame &)>;
     void setFrameHandler(FrameHandler handler) { m_handler = std::move(handler); }

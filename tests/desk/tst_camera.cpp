@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QListWidget>
+#include <QSlider>
 #include <QCameraDevice>
 #include <QMediaDevices>
 #include <QPainter>
@@ -320,6 +321,10 @@ private slots:
                 QCOMPARE(dialog->chosenIndex(), 8);
                 QVERIFY(!FormPrincipal->VideoImage->isStreaming());
                 dialog->formatList()->setCurrentRow(0);
+                QSlider *brightness = dialog->slider(u"Brilho"_s);
+                QVERIFY(brightness);
+                QCOMPARE(brightness->value(), 0);
+                brightness->setValue(100);
                 dialog->accept();
             }
         });
@@ -330,7 +335,10 @@ private slots:
                  QSize(160, 120));
         QVERIFY(FormPrincipal->VideoImage->isStreaming());
         const int drawn = FormPrincipal->VideoImage->framesDrawn();
-        QTRY_VERIFY(FormPrincipal->VideoImage->framesDrawn() > drawn);
+        QTRY_VERIFY(FormPrincipal->VideoImage->framesDrawn() > drawn + 1);
+        // The dark end of the test picture's grey ramp now shows light.
+        const QColor ramp = FormPrincipal->imgWebCam->canvas().pixelColor(2, 115);
+        QVERIFY2(ramp.lightness() > 200, qPrintable(ramp.name()));
     }
 
     void closingStopsTheVideo()
