@@ -5,6 +5,7 @@
 #include "data/SqlParameters.h"
 #include "data/WaitCursor.h"
 
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -68,6 +69,42 @@ void FDQuery::open()
         m_connection->close();
         read();
     }
+}
+
+int FDQuery::execute()
+{
+    WaitCursor wait;
+    for (qsizetype i = 0; i < m_paramNames.size(); ++i)
+        if (!m_paramSet.at(i))
+            throw DatabaseError(u"O parâmetro '%1' não recebeu valor."_s.arg(m_paramNames.at(i)));
+    const SqlParameters parsed = parseSqlParameters(sqlText());
+    QSqlDatabase db = m_connection->database();
+    if (!db.transaction()) {
+        const QSqlError e = db.lastError();
+        throw DatabaseError(FDConnection::errorText(e), FDConnection::sqlCode(e));
+    }
+    QSqlError failure;
+    int affected = 0;
+    {
+        QSqlQuery query(db);
+        if (!query.prepare(parsed.positionalSql)) {
+            failure = query.lastError();
+        } else {
+            for (qsizetype i = 0; i < parsed.names.size(); ++i)
+                query.bindValue(int(i), m_paramValues.at(m_paramNames.indexOf(parsed.names.at(i))));
+            if (!query.exec())
+                failure = query.lastError();
+            else
+                affected = query.numRowsAffected();
+        }
+    }
+    if (failure.isValid() || !db.commit()) {
+        if (!failure.isValid())
+            failure = db.lastError();
+        db.rollback();
+        throw DatabaseError(FDConnection::errorText(failure), FDConnection::sqlCode(failure));
+    }
+    return affected;
 }
 
 void FDQuery::read()

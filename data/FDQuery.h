@@ -44,6 +44,10 @@ public:
 
     // Throw DatabaseError on failure, leaving the query closed.
     void open();
+    // Runs a statement that returns no rows (a delete, an update) in its
+    // own transaction, committed when it completes; returns the rows it
+    // touched. Throws DatabaseError, having rolled back.
+    int execute();
     void close();
     bool isActive() const { return m_active; }
 

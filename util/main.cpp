@@ -1,0 +1,21 @@
+#include "util/uDM.h"
+#include "util/uPrincipal.h"
+#include "ui/Messages.h"
+
+#include <QApplication>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"Util"_s);
+    TDataModuleBase::setFailureReporter(&Messages::plain);
+    Util::DM = new Util::TDM;
+    Form_Principal = new TForm_Principal;
+    Form_Principal->show();
+    const int result = QApplication::exec();
+    delete Form_Principal;
+    delete Util::DM;
+    return result;
+}

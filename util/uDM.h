@@ -1,0 +1,26 @@
+#pragma once
+
+#include "data/DataModuleBase.h"
+
+class CachedQuery;
+class FDQuery;
+
+namespace Util {
+
+// The utility's data module: the same connection set-up as the desk, the
+// places list on cached changes and the statement for immediate deletions.
+class TDM : public TDataModuleBase
+{
+    Q_OBJECT
+public:
+    explicit TDM(QObject *parent = nullptr);
+    ~TDM() override;
+
+    CachedQuery *qryLocalidades;   // all places by code, changed locally
+    CachedQuery *DS_Localidades;   // what the fields, grid and navigator show
+    FDQuery *qryCRUD;              // given the deletion statement and executed
+};
+
+extern TDM *DM;
+
+} // namespace Util
