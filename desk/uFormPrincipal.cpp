@@ -10,6 +10,9 @@
 #include "desk/badges/uFormCrachasAbertos.h"
 #include "desk/badges/uFormLocalizaPorNome.h"
 #include "desk/devices/LabelZebra.h"
+#include "desk/reports/ReportLayouts.h"
+#include "desk/reports/ReportPreview.h"
+#include "desk/reports/uFormRelatorios.h"
 #include "desk/devices/PictureBox.h"
 #include "desk/devices/TVideoImage.h"
 #include "ui/Messages.h"
@@ -109,6 +112,10 @@ void TFormPrincipal::FormCreate()
     connect(btnEtiqueta, &QPushButton::clicked, this, &TFormPrincipal::btnEtiquetaClick);
     connect(btnBaixa, &QPushButton::clicked, this, [this] {
         openModalWindow(FormCrachasAbertos, this, u"Erro ao tentar exibir o Formulário de Baixa de Crachas !!"_s);
+    });
+    connect(btnFichaVisitas, &QPushButton::clicked, this, &TFormPrincipal::btnFichaVisitasClick);
+    connect(btnRelatorios, &QPushButton::clicked, this, [this] {
+        openModalWindow(Form_Relatorios, this, u"Erro ao tentar exibir o Formulário de Relatórios !!"_s);
     });
     connect(btnLocalizaNome, &QPushButton::clicked, this, [this] {
         openModalWindow(Form_LocalizaPorNome, this,
@@ -521,4 +528,30 @@ void TFormPrincipal::Etiqueta_Zebra()
     values.date = QDate::currentDate();
     WaitCursor wait;
     LabelZebra::write(PortaEtiqueta, LabelZebra::build(values));
+}
+
+void TFormPrincipal::btnFichaVisitasClick()
+{
+    if (txtDocto->text().isEmpty()) {
+        Messages::information(u"Coloque algum Nro de Docto que já esteja cadastrado. !!!"_s, this);
+        txtDocto->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    StandardErrorBox::run([this] {
+        FDQuery *q = DM->qryVisitasDoVisitante;
+        q->close();
+        // Searched as the lookup stores documents, punctuation removed.
+        q->setParam(0, Remove(txtDocto->text()));
+        q->setParam(1, DateText::parse(u"01/01/2000"_s));
+        q->setParam(2, QDate::currentDate());
+        q->open();
+        q->first();
+        if (!q->isEmpty()) {
+            const Report::Renderer report(ReportLayouts::fichaDoVisitante(), DM->DS_VisitasDoVisitante);
+            ReportPreview(report, this).exec();
+        } else {
+            Messages::information(u"Não foi encontra registro de Visita com este CPF/RG !!!"_s, this);
+        }
+        LimpaDados();
+    });
 }

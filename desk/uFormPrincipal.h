@@ -71,6 +71,7 @@ private:
     void txtDoctoExit();
     void rgTipoClick();
     void btnEtiquetaClick();
+    void btnFichaVisitasClick();
 
     // The badge number of the form: 0 when none was handed out; -1 when
     // the text is not a usable number.

@@ -105,7 +105,7 @@ private slots:
         QTest::newRow("qryVisitasPorDataPorLocalidade") << u"qryVisitasPorDataPorLocalidade"_s
             << QStringList{u"CPF"_s, u"VISITADO"_s, u"DATA_VISITA"_s, u"HORA_VISITA"_s, u"HORA_SAIDA"_s,
                            u"PORTARIA"_s, u"LIBERADO_POR"_s, u"ID_LOCAL_VISITADO"_s, u"TIPO"_s,
-                           u"VECTO_INTEGRACAO"_s, u"NOME"_s, u"EMPRESA"_s, u"LOCALIDADE"_s}
+                           u"VECTO_INTEGRACAO"_s, u"NOME"_s, u"FOTO"_s, u"EMPRESA"_s, u"OBS"_s, u"LOCALIDADE"_s}
             << QStringList{u"WDATA_INI"_s, u"WDATA_FIN"_s, u"WID"_s};
     }
 

@@ -1,0 +1,144 @@
+#include "desk/reports/ReportPreview.h"
+
+#include "ui/Messages.h"
+#include "ui/StandardErrorBox.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// Thumbnails are drawn for the first pages only; the rest are listed.
+constexpr int drawnThumbnails = 30;
+} // namespace
+
+ReportPreview::ReportPreview(const Report::Renderer &renderer, QWidget *parent)
+    : QDialog(parent)
+    , m_renderer(renderer)
+    , m_printer(new QPrinter(QPrinter::ScreenResolution))
+    , m_view(nullptr)
+    , m_thumbnails(new QListWidget(this))
+    , m_search(new QLineEdit(this))
+{
+    setObjectName(u"ReportPreview"_s);
+    setWindowTitle(u"Visualização — "_s + renderer.layout().jobName);
+    resize(1000, 760);
+    m_printer->setDocName(renderer.layout().jobName);
+    m_printer->setPageSize(QPageSize(QPageSize::A4));
+    m_printer->setPageOrientation(QPageLayout::Portrait);
+    m_view = new QPrintPreviewWidget(m_printer, this);
+    connect(m_view, &QPrintPreviewWidget::paintRequested, this,
+            [this](QPrinter *printer) { m_renderer.render(printer); });
+
+    auto *bar = new QToolBar(this);
+    bar->addAction(u"Primeira"_s, this, [this] { goToPage(1); });
+    bar->addAction(u"Anterior"_s, this, [this] { goToPage(currentPage() - 1); });
+    bar->addAction(u"Próxima"_s, this, [this] { goToPage(currentPage() + 1); });
+    bar->addAction(u"Última"_s, this, [this] { goToPage(m_renderer.pageCount()); });
+    bar->addSeparator();
+    bar->addAction(u"Ampliar"_s, m_view, [this] { m_view->zoomIn(); });
+    bar->addAction(u"Reduzir"_s, m_view, [this] { m_view->zoomOut(); });
+    bar->addAction(u"Página inteira"_s, m_view, &QPrintPreviewWidget::fitInView);
+    bar->addSeparator();
+    m_search->setPlaceholderText(u"<Texto a localizar>"_s);
+    m_search->setMaximumWidth(220);
+    bar->addWidget(m_search);
+    bar->addAction(u"Localizar"_s, this, [this] {
+        if (const int page = find(m_search->text()))
+            goToPage(page);
+        else
+            Messages::information(u"Texto não encontrado."_s, this);
+    });
+    connect(m_search, &QLineEdit::returnPressed, this, [this] {
+        if (const int page = find(m_search->text()))
+            goToPage(page);
+    });
+    bar->addSeparator();
+    bar->addAction(u"Imprimir"_s, this, &ReportPreview::print);
+    bar->addAction(u"Salvar PDF"_s, this, &ReportPreview::saveAsPdf);
+    bar->addAction(u"Fechar"_s, this, &QDialog::accept);
+
+    m_thumbnails->setViewMode(QListView::ListMode);
+    m_thumbnails->setIconSize(QSize(90, 127));
+    m_thumbnails->setMaximumWidth(150);
+    for (int page = 0; page < renderer.pageCount(); ++page) {
+        auto *item = new QListWidgetItem(u"Página %1"_s.arg(page + 1), m_thumbnails);
+        if (page < drawnThumbnails)
+            item->setIcon(QPixmap::fromImage(renderer.pageImage(page, 90)));
+    }
+    connect(m_thumbnails, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && row + 1 != currentPage())
+            m_view->setCurrentPage(row + 1);
+    });
+    connect(m_view, &QPrintPreviewWidget::previewChanged, this, [this] {
+        const QSignalBlocker quiet(m_thumbnails);
+        m_thumbnails->setCurrentRow(currentPage() - 1);
+    });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(bar);
+    auto *body = new QHBoxLayout;
+    body->addWidget(m_thumbnails);
+    body->addWidget(m_view, 1);
+    layout->addLayout(body, 1);
+}
+
+ReportPreview::~ReportPreview()
+{
+    delete m_view;
+    delete m_printer;
+}
+
+int ReportPreview::currentPage() const
+{
+    return m_view->currentPage();
+}
+
+void ReportPreview::goToPage(int page)
+{
+    page = qBound(1, page, m_renderer.pageCount());
+    m_view->setCurrentPage(page);
+    const QSignalBlocker quiet(m_thumbnails);
+    m_thumbnails->setCurrentRow(page - 1);
+}
+
+int ReportPreview::find(const QString &text) const
+{
+    if (text.isEmpty())
+        return 0;
+    const int pages = m_renderer.pageCount();
+    for (int step = 1; step <= pages; ++step) {
+        const int page = (currentPage() - 1 + step) % pages;
+        for (const QString &t : m_renderer.pageTexts(page))
+            if (t.contains(text, Qt::CaseInsensitive))
+                return page + 1;
+    }
+    return 0;
+}
+
+void ReportPreview::print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(m_renderer.layout().jobName);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted)
+        StandardErrorBox::run([&] { m_renderer.render(&printer); });
+}
+
+void ReportPreview::saveAsPdf()
+{
+    const QString path = QFileDialog::getSaveFileName(this, u"Salvar como PDF"_s, QString(),
+                                                      u"PDF (*.pdf)"_s);
+    if (path.isEmpty())
+        return;
+    StandardErrorBox::run([&] { m_renderer.renderToPdf(path.endsWith(u".pdf"_s, Qt::CaseInsensitive) ? path : path + u".pdf"_s); });
+}

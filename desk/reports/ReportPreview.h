@@ -1,0 +1,40 @@
+#pragma once
+
+#include "desk/reports/BandedReport.h"
+
+#include <QDialog>
+
+class QLineEdit;
+class QListWidget;
+class QPrintPreviewWidget;
+class QPrinter;
+
+// The screen preview of a report: page navigation, zoom, page thumbnails,
+// text search, printing through the system's dialog and saving as PDF.
+class ReportPreview : public QDialog
+{
+    Q_OBJECT
+public:
+    ReportPreview(const Report::Renderer &renderer, QWidget *parent = nullptr);
+    ~ReportPreview() override;
+
+    const Report::Renderer &renderer() const { return m_renderer; }
+    int currentPage() const;             // 1-based
+    void goToPage(int page);             // 1-based
+    // The next page (after the current one, wrapping) holding the text;
+    // 0 when none does.
+    int find(const QString &text) const;
+
+    QLineEdit *searchBox() const { return m_search; }
+    QListWidget *thumbnails() const { return m_thumbnails; }
+
+    void print();
+    void saveAsPdf();
+
+private:
+    const Report::Renderer &m_renderer;
+    QPrinter *m_printer;
+    QPrintPreviewWidget *m_view;
+    QListWidget *m_thumbnails;
+    QLineEdit *m_search;
+};

@@ -1,0 +1,118 @@
+#include "desk/reports/uFormRelatorios.h"
+
+#include "data/FDQuery.h"
+#include "data/U_DM.h"
+#include "desk/reports/ReportLayouts.h"
+#include "desk/reports/ReportPreview.h"
+#include "ui/DateText.h"
+#include "ui/Messages.h"
+#include "ui/StandardErrorBox.h"
+
+#include <QShowEvent>
+
+using namespace Qt::StringLiterals;
+
+TForm_Relatorios *Form_Relatorios = nullptr;
+
+TForm_Relatorios::TForm_Relatorios(QWidget *parent)
+    : QDialog(parent)
+{
+    setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    RadioGroup1->setItems({u"Relatório de Visitantes por Período"_s,
+                           u"Relatório de Visitantes por Período e Localidade"_s});
+    RadioGroup1->setItemIndex(0);
+    for (QLineEdit *date : {MaskEdit1, MaskEdit2})
+        date->setInputMask(u"99/99/9999;_"_s);
+    DBLookupComboBox_LocalVisitado->setListSource(DM->DS_Localidades, u"LOCALIDADE"_s, u"ID"_s);
+    QList<QWidget *> order{DBLookupComboBox_LocalVisitado, btImprimir, MaskEdit1, MaskEdit2};
+    QWidget::setTabOrder(RadioGroup1->buttons().last(), order.first());
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
+    connect(RadioGroup1, &RadioGroup::itemClicked, this, &TForm_Relatorios::RadioGroup1Click);
+    connect(btImprimir, &QPushButton::clicked, this, &TForm_Relatorios::btImprimirClick);
+}
+
+TForm_Relatorios::~TForm_Relatorios()
+{
+    if (Form_Relatorios == this)
+        Form_Relatorios = nullptr;
+}
+
+void TForm_Relatorios::done(int result)
+{
+    if (Form_Relatorios == this)
+        Form_Relatorios = nullptr;
+    QDialog::done(result);
+}
+
+void TForm_Relatorios::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TForm_Relatorios::FormShow()
+{
+    const QDate today = QDate::currentDate();
+    MaskEdit1->setText(DateText::format(QDate(today.year(), today.month(), 1)));
+    MaskEdit2->setText(DateText::format(today));
+}
+
+void TForm_Relatorios::RadioGroup1Click()
+{
+    const bool place = RadioGroup1->itemIndex() == 1;
+    Label1->setVisible(place);
+    DBLookupComboBox_LocalVisitado->setVisible(place);
+    for (QWidget *w : {static_cast<QWidget *>(Label2), static_cast<QWidget *>(MaskEdit1),
+                       static_cast<QWidget *>(Label7), static_cast<QWidget *>(MaskEdit2)})
+        w->setVisible(true);
+}
+
+void TForm_Relatorios::btImprimirClick()
+{
+    if (RadioGroup1->itemIndex() == 1)
+        ImprimeVisitantePorDataELocalidade();
+    else
+        ImprimeVisitantePorData();
+}
+
+void TForm_Relatorios::ImprimeVisitantePorData()
+{
+    StandardErrorBox::run([this] {
+        FDQuery *q = DM->qryVisitasPorData;
+        q->close();
+        q->setParam(0, DateText::parse(MaskEdit1->text()));
+        q->setParam(1, DateText::parse(MaskEdit2->text()));
+        q->open();
+        q->first();
+        if (q->isEmpty()) {
+            Messages::information(u"Não existe Visitas nesse Período !!!"_s, this);
+            return;
+        }
+        const Report::Renderer report(ReportLayouts::visitantePorPeriodo(), DM->DS_VisitasPorData);
+        ReportPreview(report, this).exec();
+    });
+}
+
+void TForm_Relatorios::ImprimeVisitantePorDataELocalidade()
+{
+    StandardErrorBox::run([this] {
+        FDQuery *q = DM->qryVisitasPorDataPorLocalidade;
+        q->close();
+        q->setParam(0, DateText::parse(MaskEdit1->text()));
+        q->setParam(1, DateText::parse(MaskEdit2->text()));
+        q->setParam(2, DBLookupComboBox_LocalVisitado->keyValue());
+        q->open();
+        q->first();
+        if (q->isEmpty()) {
+            Messages::information(u"Não existe Visitas nesse Período !!!"_s, this);
+            return;
+        }
+        const Report::Renderer report(ReportLayouts::visitantePorPeriodoELocal(),
+                                      DM->DS_VisitasPorDataPorLocalidade);
+        ReportPreview(report, this).exec();
+    });
+}
