@@ -1,8 +1,6 @@
 // The open-badges window and the search-by-name window, opened from the
 // main window on a real database and used as the receptionist does.
-#include "../support/ModalAnswerer.h"
-#include "../support/StationFixture.h"
-#include "../support/TestDatabase.h"
+#include "../support/DeskFixture.h"
 #include "../support/Typing.h"
 
 #include "data/FDConnection.h"
@@ -67,55 +65,29 @@ class TestBadges : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<StationFixture> m_station;
-    std::unique_ptr<ModalAnswerer> m_answerer;
+    DeskFixture m_desk;
+    ModalAnswerer *m_answerer = nullptr;
 
     void start()
     {
-        m_db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true);
-        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
-        m_station->write(StationFixture::connection(QString(), m_db->path(),
-                                                    "[Parametros]\r\nCameraDemonstracao=SIM\r\n"));
-        DeskStartup::createDataModuleAndWindow();
-        FormPrincipal->show();
-        QVERIFY(QTest::qWaitForWindowExposed(FormPrincipal));
-        QTRY_VERIFY(FormPrincipal->Activated);
+        QVERIFY(m_desk.start());
+        m_answerer = m_desk.answerer.get();
     }
 
-    void visitor(const QString &cpf, const QString &nome, const QVariant &foto = QVariant())
+    static void visitor(const QString &cpf, const QString &nome, const QVariant &foto = QVariant())
     {
-        StoredProc *sp = DM->SP_INS_UDP_VISITANTES;
-        sp->clearParams();
-        sp->setParam(u"CPF"_s, cpf);
-        sp->setParam(u"NOME"_s, nome);
-        sp->setParam(u"EMPRESA"_s, QString(u"EMPRESA "_s + cpf));
-        sp->setParam(u"TELEFONE"_s, QString(u"5555-"_s + cpf));
-        sp->setParam(u"ID_LOCAL_VISITADO"_s, 1);
-        sp->setParam(u"VISITADO"_s, u"SR. X"_s);
-        sp->setParam(u"FOTO"_s, foto);
-        sp->execProc();
+        DeskFixture::storeVisitor(cpf, nome, foto);
     }
 
-    void visit(const QString &cpf, int cracha, int place = 1)
+    static void visit(const QString &cpf, int cracha, int place = 1)
     {
-        StoredProc *sp = DM->SP_GravaVisita;
-        sp->clearParams();
-        sp->setParam(u"CPF"_s, cpf);
-        sp->setParam(u"ID_LOCAL_VISITADO"_s, place);
-        sp->setParam(u"VISITADO"_s, u"SR. X"_s);
-        sp->setParam(u"DATA_VISITA"_s, QDate::currentDate());
-        sp->setParam(u"HORA_VISITA"_s, QTime(9, 15, 0));
-        sp->setParam(u"CRACHA"_s, cracha);
-        sp->setParam(u"SITUACAO_CRACHA"_s, u"ABERTO"_s);
-        sp->setParam(u"PORTARIA"_s, u"NORTE"_s);
-        sp->execProc();
+        DeskFixture::storeVisit(cpf, cracha, place);
     }
 
     QStringList openBadges()
     {
         FDConnection other;
-        m_db->configure(&other);
+        m_desk.db->configure(&other);
         FDQuery q(&other, {u"SELECT CRACHA FROM VISITAS WHERE SITUACAO_CRACHA = 'ABERTO' ORDER BY CRACHA"_s});
         q.open();
         QStringList out;
@@ -152,18 +124,9 @@ private slots:
         DeskStartup::initialise(*qApp);
     }
 
-    void init()
-    {
-        m_station = std::make_unique<StationFixture>();
-        m_answerer = std::make_unique<ModalAnswerer>();
-    }
-
     void cleanup()
     {
-        DeskStartup::finalise();
-        m_answerer.reset();
-        m_station.reset();
-        m_db.reset();
+        m_desk.finish();
     }
 
     void openBadgesListAndCheckOutByClick()
@@ -209,7 +172,7 @@ private slots:
         });
         QCOMPARE(openBadges(), (QStringList{u"0"_s, u"5"_s, u"6"_s, u"9"_s}));
         FDConnection other;
-        m_db->configure(&other);
+        m_desk.db->configure(&other);
         FDQuery closed(&other, {u"SELECT HORA_SAIDA FROM VISITAS WHERE CRACHA = 4"_s});
         closed.open();
         const QTime saida = QTime::fromString(closed.fieldByName(u"HORA_SAIDA"_s).toString(), u"HH:mm:ss"_s);
@@ -260,7 +223,7 @@ private slots:
             clickRow(w->DBGrid1, 0);
             // The database goes away before the check-out.
             DM->FDConn->close();
-            DM->FDConn->setParam(u"Database"_s, m_db->folder() + u"/sumiu.fdb"_s);
+            DM->FDConn->setParam(u"Database"_s, m_desk.db->folder() + u"/sumiu.fdb"_s);
             QTest::mouseClick(w->BitBtn1, Qt::LeftButton);
             QCOMPARE(m_answerer->texts().last(), u"Erro na Gravação e Baixa do Crachás."_s);
             QCOMPARE(w->Localiza->text(), u"4"_s);
@@ -271,7 +234,7 @@ private slots:
             QCOMPARE(CrachasAbertos::wcpf, u"111"_s);
 
             // Back again: pressing once more closes the same badge.
-            DM->FDConn->setParam(u"Database"_s, m_db->path());
+            DM->FDConn->setParam(u"Database"_s, m_desk.db->path());
             QTest::mouseClick(w->BitBtn1, Qt::LeftButton);
             QCOMPARE(gridColumn(w->DBGrid1, 0), QStringList{});
         });

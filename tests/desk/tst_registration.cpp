@@ -1,8 +1,6 @@
 // Looking a visitor up and registering the visit, on a real embedded
 // database, driving the main window as the receptionist does.
-#include "../support/ModalAnswerer.h"
-#include "../support/StationFixture.h"
-#include "../support/TestDatabase.h"
+#include "../support/DeskFixture.h"
 #include "../support/Typing.h"
 
 #include "data/FDConnection.h"
@@ -45,21 +43,14 @@ class TestRegistration : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<StationFixture> m_station;
-    std::unique_ptr<ModalAnswerer> m_answerer;
+    DeskFixture m_desk;
+    ModalAnswerer *m_answerer = nullptr;
 
     void start(const QByteArray &gatehouse = "PORTARIA NORTE")
     {
-        m_db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true);
-        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
-        m_station->write(StationFixture::connection(
-            QString(), m_db->path(),
-            "[Parametros]\r\nCameraDemonstracao=SIM\r\nNomePortaria=" + gatehouse + "\r\n"));
-        DeskStartup::createDataModuleAndWindow();
-        FormPrincipal->show();
+        QVERIFY(m_desk.start("NomePortaria=" + gatehouse + "\r\n"));
+        m_answerer = m_desk.answerer.get();
         QVERIFY(QTest::qWaitForWindowActive(FormPrincipal));
-        QTRY_VERIFY(FormPrincipal->Activated);
     }
 
     void store(const Visitor &v)
@@ -84,7 +75,7 @@ class TestRegistration : public QObject
     QList<QVariantList> rows(const QString &sql)
     {
         FDConnection other;
-        m_db->configure(&other);
+        m_desk.db->configure(&other);
         FDQuery q(&other, {sql});
         q.open();
         QList<QVariantList> out;
@@ -133,18 +124,9 @@ private slots:
         DeskStartup::initialise(*qApp);
     }
 
-    void init()
-    {
-        m_station = std::make_unique<StationFixture>();
-        m_answerer = std::make_unique<ModalAnswerer>();
-    }
-
     void cleanup()
     {
-        DeskStartup::finalise();
-        m_answerer.reset();
-        m_station.reset();
-        m_db.reset();
+        m_desk.finish();
     }
 
     void removeDropsOnlyTheFourSigns_data()

@@ -1,8 +1,6 @@
 // The reports rendered to PDF from a real database and read back with
 // pdftotext, and the windows that open them.
-#include "../support/ModalAnswerer.h"
-#include "../support/StationFixture.h"
-#include "../support/TestDatabase.h"
+#include "../support/DeskFixture.h"
 
 #include "data/FDQuery.h"
 #include "data/StoredProc.h"
@@ -52,49 +50,24 @@ class TestReports : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<StationFixture> m_station;
-    std::unique_ptr<ModalAnswerer> m_answerer;
+    DeskFixture m_desk;
+    ModalAnswerer *m_answerer = nullptr;
     QTemporaryDir m_dir;
 
     void start()
     {
-        m_db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true);
-        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
-        m_station->write(StationFixture::connection(QString(), m_db->path(),
-                                                    "[Parametros]\r\nCameraDemonstracao=SIM\r\n"));
-        DeskStartup::createDataModuleAndWindow();
-        FormPrincipal->show();
-        QVERIFY(QTest::qWaitForWindowExposed(FormPrincipal));
-        QTRY_VERIFY(FormPrincipal->Activated);
+        QVERIFY(m_desk.start());
+        m_answerer = m_desk.answerer.get();
     }
 
-    void visitor(const QString &cpf, const QString &nome, const QVariant &foto)
+    static void visitor(const QString &cpf, const QString &nome, const QVariant &foto)
     {
-        StoredProc *sp = DM->SP_INS_UDP_VISITANTES;
-        sp->clearParams();
-        sp->setParam(u"CPF"_s, cpf);
-        sp->setParam(u"NOME"_s, nome);
-        sp->setParam(u"EMPRESA"_s, QString(u"EMPRESA DE "_s + nome.left(10)));
-        sp->setParam(u"ID_LOCAL_VISITADO"_s, 1);
-        sp->setParam(u"FOTO"_s, foto);
-        sp->setParam(u"OBS"_s, u"observação"_s);
-        sp->execProc();
+        DeskFixture::storeVisitor(cpf, nome, foto, QString(u"EMPRESA DE "_s + nome.left(10)));
     }
 
-    void visit(const QString &cpf, QDate date, QTime time, int place = 1)
+    static void visit(const QString &cpf, QDate date, QTime time, int place = 1)
     {
-        StoredProc *sp = DM->SP_GravaVisita;
-        sp->clearParams();
-        sp->setParam(u"CPF"_s, cpf);
-        sp->setParam(u"ID_LOCAL_VISITADO"_s, place);
-        sp->setParam(u"VISITADO"_s, u"SRA. LIMA"_s);
-        sp->setParam(u"DATA_VISITA"_s, date);
-        sp->setParam(u"HORA_VISITA"_s, time);
-        sp->setParam(u"CRACHA"_s, 0);
-        sp->setParam(u"SITUACAO_CRACHA"_s, u"ABERTO"_s);
-        sp->setParam(u"PORTARIA"_s, u"PORTARIA NORTE"_s);
-        sp->execProc();
+        DeskFixture::storeVisit(cpf, 0, place, date, time);
     }
 
     // Runs steps on the preview the next action opens, saving it as PDF.
@@ -125,18 +98,9 @@ private slots:
         DeskStartup::initialise(*qApp);
     }
 
-    void init()
-    {
-        m_station = std::make_unique<StationFixture>();
-        m_answerer = std::make_unique<ModalAnswerer>();
-    }
-
     void cleanup()
     {
-        DeskStartup::finalise();
-        m_answerer.reset();
-        m_station.reset();
-        m_db.reset();
+        m_desk.finish();
     }
 
     void historyPrintsTwentyFourVisitsAPageUnderTheHeader()

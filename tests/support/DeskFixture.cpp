@@ -1,0 +1,63 @@
+#include "DeskFixture.h"
+
+#include "data/StoredProc.h"
+#include "data/U_DM.h"
+#include "desk/DeskStartup.h"
+#include "desk/uFormPrincipal.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+bool DeskFixture::start(const QByteArray &parametros)
+{
+    answerer = std::make_unique<ModalAnswerer>();
+    db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true);
+    if (!db->isValid()) {
+        qWarning("%s", qPrintable(db->error()));
+        return false;
+    }
+    station = std::make_unique<StationFixture>(StationFixture::connection(
+        QString(), db->path(), "[Parametros]\r\nCameraDemonstracao=SIM\r\n" + parametros));
+    DeskStartup::createDataModuleAndWindow();
+    FormPrincipal->show();
+    return QTest::qWaitForWindowExposed(FormPrincipal) && QTest::qWaitFor([] { return FormPrincipal->Activated; });
+}
+
+void DeskFixture::finish()
+{
+    DeskStartup::finalise();
+    answerer.reset();
+    station.reset();
+    db.reset();
+}
+
+void DeskFixture::storeVisitor(const QString &cpf, const QString &nome, const QVariant &foto, const QString &empresa)
+{
+    StoredProc *sp = DM->SP_INS_UDP_VISITANTES;
+    sp->clearParams();
+    sp->setParam(u"CPF"_s, cpf);
+    sp->setParam(u"NOME"_s, nome);
+    sp->setParam(u"EMPRESA"_s, empresa.isNull() ? QString(u"EMPRESA "_s + cpf) : empresa);
+    sp->setParam(u"TELEFONE"_s, QString(u"5555-"_s + cpf));
+    sp->setParam(u"ID_LOCAL_VISITADO"_s, 1);
+    sp->setParam(u"VISITADO"_s, u"SR. X"_s);
+    sp->setParam(u"FOTO"_s, foto);
+    sp->setParam(u"OBS"_s, u"observação"_s);
+    sp->execProc();
+}
+
+void DeskFixture::storeVisit(const QString &cpf, int cracha, int place, QDate date, QTime time)
+{
+    StoredProc *sp = DM->SP_GravaVisita;
+    sp->clearParams();
+    sp->setParam(u"CPF"_s, cpf);
+    sp->setParam(u"ID_LOCAL_VISITADO"_s, place);
+    sp->setParam(u"VISITADO"_s, u"SR. X"_s);
+    sp->setParam(u"DATA_VISITA"_s, date);
+    sp->setParam(u"HORA_VISITA"_s, time);
+    sp->setParam(u"CRACHA"_s, cracha);
+    sp->setParam(u"SITUACAO_CRACHA"_s, u"ABERTO"_s);
+    sp->setParam(u"PORTARIA"_s, u"PORTARIA NORTE"_s);
+    sp->execProc();
+}
