@@ -164,6 +164,8 @@ private slots:
         type(Form_Principal->DBEdit_ID, u"9"_s);
         QTest::mouseClick(Form_Principal->btnProximo, Qt::LeftButton);   // settles the edit
         QCOMPARE(Util::DM->qryLocalidades->state(), CachedQuery::State::Browse);
+        type(Form_Principal->DBEdit_LOCALIDADE, u"bloco a - salas"_s);   // code 2's name
+        clickRow(4);                                                      // settles it too
         QTest::mouseClick(Form_Principal->BtnIncluir, Qt::LeftButton);
         typeText(Form_Principal->DBEdit_ID, u"1"_s);
         type(Form_Principal->DBEdit_LOCALIDADE, u"recepção"_s);
@@ -172,6 +174,7 @@ private slots:
         const QStringList rows = stored();
         QVERIFY(rows.contains(u"1 RECEPÇÃO"_s));
         QVERIFY(rows.contains(u"9 ADMINISTRAÇÃO"_s));
+        QVERIFY(rows.contains(u"2 BLOCO A - SALAS"_s));
         QCOMPARE(rows.size(), 6);
         QCOMPARE(m_answerer->seen().size(), 0);
     }
