@@ -101,14 +101,22 @@ int main(int argc, char **argv)
                            u"FROM (VISITAS INNER JOIN LOCALIDADES ON VISITAS.ID_LOCAL_VISITADO = LOCALIDADES.ID) INNER JOIN VISITANTES ON VISITAS.CPF = VISITANTES.CPF"_s,
                            u"WHERE VISITAS.DATA_VISITA >=:D1 AND VISITAS.DATA_VISITA <=:D2"_s,
                            u"ORDER BY VISITAS.DATA_VISITA, VISITAS.HORA_VISITA"_s});
+    // Read as the period reports window reads it: a batch at a time, the
+    // rows of each page released once it is drawn.
+    period.setFetchOnDemand(100);
     period.setParam(0, QDate(2026, 2, 1));
     period.setParam(1, QDate(2026, 2, 28));
     QElapsedTimer timer;
     timer.start();
     period.open();
+    Report::Renderer report(ReportLayouts::visitantePorPeriodo(), &period);
+    report.setTotalRows(period.countAll());
+    report.setRewind([&period] {
+        period.close();
+        period.open();
+    });
     const double readSeconds = timer.nsecsElapsed() / 1e9;
     const long beforeRender = peakKb();
-    const Report::Renderer report(ReportLayouts::visitantePorPeriodo(), &period);
     timer.restart();
     const QString pdf = folder + u"/report-%1.pdf"_s.arg(visits);
     report.renderToPdf(pdf);

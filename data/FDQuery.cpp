@@ -168,6 +168,31 @@ void FDQuery::readRows(int limit)
     endInsertRows();
 }
 
+int FDQuery::countAll()
+{
+    QStringList lines{u"SELECT COUNT(*) FROM ("_s};
+    lines.append(m_sqlLines);
+    lines.append(u")"_s);
+    FDQuery count(m_connection, lines);
+    for (int i = 0; i < m_paramNames.size(); ++i)
+        count.setParam(i, m_paramValues.at(i));
+    count.open();
+    return count.value(0, count.fieldNames().value(0)).toInt();
+}
+
+void FDQuery::releaseRowsBefore(int row)
+{
+    for (int r = 0; r < qMin(row, int(m_rows.size())); ++r)
+        if (!m_rows.at(r).isEmpty())
+            m_rows[r] = QList<QVariant>();
+}
+
+void FDQuery::fetchUpTo(int row)
+{
+    while (row >= m_rows.size() && m_pending)
+        readRows(m_batch > 0 ? m_batch : -1);
+}
+
 bool FDQuery::canFetchMore(const QModelIndex &parent) const
 {
     return !parent.isValid() && m_pending != nullptr;
@@ -244,7 +269,7 @@ QVariant FDQuery::value(int row, const QString &name) const
     const int c = fieldIndex(name);
     if (c < 0)
         throw DatabaseError(u"Campo '%1' não encontrado."_s.arg(name));
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= m_rows.size() || m_rows.at(row).isEmpty())
         return QVariant();
     return m_rows.at(row).at(c);
 }
@@ -266,7 +291,8 @@ int FDQuery::columnCount(const QModelIndex &parent) const
 
 QVariant FDQuery::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_record.count())
+    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_record.count()
+        || m_rows.at(index.row()).isEmpty())
         return QVariant();
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return m_rows.at(index.row()).at(index.column());

@@ -65,6 +65,16 @@ public:
     QVariant fieldByName(const QString &name) const;
     QVariant value(int row, const QString &name) const;
 
+    // How many rows the query returns, counted by the server (the rows are
+    // not read).
+    int countAll();
+
+    // Frees the values of the rows before the given one (a report that has
+    // drawn them); they read as null afterwards. The row count stays.
+    void releaseRowsBefore(int row);
+    // Reads the rows up to and including the given one, as far as there are.
+    void fetchUpTo(int row);
+
     bool canFetchMore(const QModelIndex &parent = QModelIndex()) const override;
     void fetchMore(const QModelIndex &parent = QModelIndex()) override;
 

@@ -83,6 +83,10 @@ TDM::TDM(QObject *parent)
     DS_LocalizaPorNome = qryLocalizaPorNome;
     DS_CrachasAbertos = qryCrachasEmAberto;
     DS_VisitasDoVisitante = qryVisitasDoVisitante;
+    // Period reports may list thousands of visits with photos: their rows
+    // are read as the pages are drawn.
+    qryVisitasPorData->setFetchOnDemand(100);
+    qryVisitasPorDataPorLocalidade->setFetchOnDemand(100);
     DS_VisitasPorData = qryVisitasPorData;
     DS_VisitasPorDataPorLocalidade = qryVisitasPorDataPorLocalidade;
 

@@ -10,6 +10,7 @@
 #include <QTime>
 
 #include <cmath>
+#include <limits>
 #include <exception>
 
 using namespace Qt::StringLiterals;
@@ -33,10 +34,28 @@ int Renderer::rowsPerPage() const
     return qMax(1, int(std::floor(room / m_layout.detail.heightMm + 1e-9)));
 }
 
+int Renderer::totalRows() const
+{
+    if (m_totalRows >= 0)
+        return m_totalRows;
+    m_dataset->fetchUpTo(std::numeric_limits<int>::max() - 1);
+    return m_dataset->recordCount();
+}
+
 int Renderer::pageCount() const
 {
-    const int rows = m_dataset->recordCount();
+    const int rows = totalRows();
     return rows == 0 ? 1 : (rows + rowsPerPage() - 1) / rowsPerPage();
+}
+
+void Renderer::readPage(int page) const
+{
+    const int first = page * rowsPerPage();
+    if (first < m_releasedBefore && m_rewind) {
+        m_rewind();
+        m_releasedBefore = 0;
+    }
+    m_dataset->fetchUpTo(first + rowsPerPage() - 1);
 }
 
 QString Renderer::formatValue(const QVariant &value)
@@ -108,7 +127,7 @@ void Renderer::drawBand(QPainter &p, double pxPerMm, const Band &band, double to
 void Renderer::drawPage(QPainter &p, double pxPerMm, int page) const
 {
     const int perPage = rowsPerPage();
-    const int rows = m_dataset->recordCount();
+    const int rows = qMin(totalRows(), m_dataset->recordCount());
     const int first = page * perPage;
     const int last = qMin(rows, first + perPage);
     double top = m_layout.marginMm;
@@ -133,7 +152,13 @@ void Renderer::render(QPagedPaintDevice *device, int first, int last) const
     for (int page = first; page <= last; ++page) {
         if (page > first)
             device->newPage();
+        readPage(page);
         drawPage(p, pxPerMm, page);
+        if (m_rewind) {
+            // Drawn rows are not needed again on this pass.
+            m_releasedBefore = (page + 1) * rowsPerPage();
+            m_dataset->releaseRowsBefore(m_releasedBefore);
+        }
     }
 }
 
@@ -150,6 +175,7 @@ QImage Renderer::pageImage(int page, int widthPx) const
     const int heightPx = int(widthPx * pageHeightMm / pageWidthMm);
     QImage image(widthPx, heightPx, QImage::Format_RGB32);
     image.fill(Qt::white);
+    readPage(page);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     drawPage(p, widthPx / pageWidthMm, page);
@@ -158,8 +184,9 @@ QImage Renderer::pageImage(int page, int widthPx) const
 
 QStringList Renderer::pageTexts(int page) const
 {
+    readPage(page);
     const int perPage = rowsPerPage();
-    const int rows = m_dataset->recordCount();
+    const int rows = qMin(totalRows(), m_dataset->recordCount());
     const int first = page * perPage;
     const int last = qMin(rows, first + perPage);
     QStringList texts;

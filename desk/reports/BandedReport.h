@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class FDQuery;
 class QPagedPaintDevice;
 class QPainter;
@@ -51,6 +53,12 @@ class Renderer
 public:
     Renderer(Layout layout, FDQuery *dataset);
 
+    // A dataset read as it is drawn: the number of rows it will give, and
+    // how to read it again from the start. Rows are released once drawn, so
+    // a long report needs no more memory than a short one.
+    void setTotalRows(int rows) { m_totalRows = rows; }
+    void setRewind(std::function<void()> rewind) { m_rewind = std::move(rewind); }
+
     int rowsPerPage() const;
     int pageCount() const;
     const Layout &layout() const { return m_layout; }
@@ -68,11 +76,16 @@ public:
     static QString formatValue(const QVariant &value);
 
 private:
+    int totalRows() const;
+    void readPage(int page) const;   // rewinds when drawn rows were released
     void drawPage(QPainter &p, double pxPerMm, int page) const;
     void drawBand(QPainter &p, double pxPerMm, const Band &band, double topMm, int row, int printed) const;
 
     Layout m_layout;
     FDQuery *m_dataset;
+    int m_totalRows = -1;
+    std::function<void()> m_rewind;
+    mutable int m_releasedBefore = 0;
 };
 
 } // namespace Report

@@ -14,6 +14,18 @@ using namespace Qt::StringLiterals;
 
 TForm_Relatorios *Form_Relatorios = nullptr;
 
+namespace {
+// The report reads its rows as it draws its pages.
+void streamed(Report::Renderer &report, FDQuery *query)
+{
+    report.setTotalRows(query->countAll());
+    report.setRewind([query] {
+        query->close();
+        query->open();
+    });
+}
+} // namespace
+
 TForm_Relatorios::TForm_Relatorios(QWidget *parent)
     : QDialog(parent)
 {
@@ -92,7 +104,8 @@ void TForm_Relatorios::ImprimeVisitantePorData()
             Messages::information(u"Não existe Visitas nesse Período !!!"_s, this);
             return;
         }
-        const Report::Renderer report(ReportLayouts::visitantePorPeriodo(), DM->DS_VisitasPorData);
+        Report::Renderer report(ReportLayouts::visitantePorPeriodo(), DM->DS_VisitasPorData);
+        streamed(report, q);
         ReportPreview(report, this).exec();
     });
 }
@@ -111,8 +124,8 @@ void TForm_Relatorios::ImprimeVisitantePorDataELocalidade()
             Messages::information(u"Não existe Visitas nesse Período !!!"_s, this);
             return;
         }
-        const Report::Renderer report(ReportLayouts::visitantePorPeriodoELocal(),
-                                      DM->DS_VisitasPorDataPorLocalidade);
+        Report::Renderer report(ReportLayouts::visitantePorPeriodoELocal(), DM->DS_VisitasPorDataPorLocalidade);
+        streamed(report, q);
         ReportPreview(report, this).exec();
     });
 }

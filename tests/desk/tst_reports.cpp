@@ -207,6 +207,29 @@ private slots:
             QFile::copy(pdf, QString::fromLocal8Bit(keep));
     }
 
+    void longPeriodReportReadsItsRowsAsItDraws()
+    {
+        start();
+        visitor(u"1"_s, u"CONSTANTE"_s, QVariant());
+        const QDate today = QDate::currentDate();
+        for (int i = 0; i < 230; ++i)
+            visit(u"1"_s, today, QTime(0, 0).addSecs(i * 60));
+        int pages = 0;
+        QString pdf;
+        QTimer::singleShot(0, this, [&] {
+            // The preview draws the pages first; saving reads them again.
+            pdf = withPreview([] { Form_Relatorios->btImprimir->click(); }, &pages);
+            Form_Relatorios->close();
+        });
+        FormPrincipal->btnRelatorios->click();
+        QCOMPARE(pages, 46);
+        QCOMPARE(pdfPages(pdf), 46);
+        QVERIFY(pdfText(pdf, 1).contains(QRegularExpression(u"Total de visitas:\\s+5\\b"_s)));
+        QVERIFY(pdfText(pdf, 21).contains(u"01:40:00"_s));   // visit 101, in the second batch of rows
+        QVERIFY(pdfText(pdf, 46).contains(QRegularExpression(u"Total de visitas:\\s+230\\b"_s)));
+        QCOMPARE(DM->qryVisitasPorData->recordCount(), 230);
+    }
+
     void previewSearchFindsThePage()
     {
         start();
