@@ -59,7 +59,7 @@ void TFormPrincipal::FormCreate()
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1->setWindowTitle(QString());
-    // Matching ignores case, as the file systems of the original stations do.
+    // Matching ignores letter case: photos come as .jpg, .JPG or .Jpg.
     OpenDialog1->setNameFilters({u"*.jpg (*.JPG *.jpg *.Jpg)"_s, u"*.jpeg (*.JPEG *.jpeg *.Jpeg)"_s});
 
     using Case = TextFieldValidator::Case;

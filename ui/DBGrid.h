@@ -20,8 +20,8 @@ struct Column
 
 void configure(QTableView *grid, QAbstractItemModel *dataset, const QList<Column> &columns);
 
-// The row colour of the striped grids (0xFFEFDF as the original stores
-// colours: red 223, green 239, blue 255).
+// The row colour of the striped grids: a pale blue, colour value 16773087
+// stored blue-green-red (red 223, green 239, blue 255).
 inline constexpr unsigned stripeRgb = 0xDFEFFF;
 
 } // namespace DBGrid
