@@ -29,6 +29,8 @@ void DBLookupComboBox::setListSource(QAbstractItemModel *model, const QString &l
     m_keyField = keyField;
     setModel(model);
     connect(model, &QAbstractItemModel::modelReset, this, &DBLookupComboBox::relink);
+    // A list box picks its first row when rows arrive; this one keeps its key.
+    connect(model, &QAbstractItemModel::rowsInserted, this, &DBLookupComboBox::relink);
     relink();
 }
 
@@ -41,7 +43,10 @@ void DBLookupComboBox::relink()
 
 QVariant DBLookupComboBox::keyValue() const
 {
-    return currentIndex() < 0 ? QVariant() : m_key;
+    const int keyColumn = columnOf(m_keyField);
+    if (currentIndex() < 0 || keyColumn < 0)
+        return QVariant();
+    return model()->index(currentIndex(), keyColumn).data();
 }
 
 void DBLookupComboBox::setKeyValue(const QVariant &key)

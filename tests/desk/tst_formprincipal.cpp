@@ -91,6 +91,8 @@ private slots:
         QVERIFY(!FormPrincipal->cboSize->isVisible());
         QVERIFY(FormPrincipal->btnCaptura->isEnabled());
         QVERIFY(FormPrincipal->DBLookupComboBox_Localidades->keyValue().isNull());
+        QVERIFY(FormPrincipal->DBLookupComboBox_Localidades->currentText().isEmpty());   // no choice at start
+        QCOMPARE(FormPrincipal->DBLookupComboBox_Localidades->count(), 5);
         QCOMPARE(m_answerer->seen().size(), 0);
     }
 

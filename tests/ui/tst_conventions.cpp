@@ -178,6 +178,15 @@ private slots:
         box.setKeyValue(99);   // a code no place has
         QCOMPARE(box.currentText(), QString());
         QVERIFY(box.keyValue().isNull());
+
+        // Rows arriving later choose nothing by themselves.
+        auto *code = new QStandardItem;
+        code->setData(9, Qt::DisplayRole);
+        places.appendRow({code, new QStandardItem(u"PORTARIA"_s)});
+        QCOMPARE(box.currentIndex(), -1);
+        box.setKeyValue(3);
+        places.appendRow({new QStandardItem(u"10"_s), new QStandardItem(u"OUTRA"_s)});
+        QCOMPARE(box.keyValue().toInt(), 3);
     }
 };
 
