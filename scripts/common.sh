@@ -10,9 +10,10 @@ if [ -z "${FIREBIRD_LOCK:-}" ] && [ ! -w /tmp/firebird ] && [ "$(id -u)" -ne 0 ]
 fi
 
 build_all() {
-  local werror=OFF
-  if [ -n "${CI:-}" ]; then werror=ON; fi
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQUELMORA_WERROR="$werror" >/dev/null
+  # CI treats warnings as errors; elsewhere the build keeps its setting, so
+  # switching between scripts/run and scripts/test rebuilds nothing.
+  local options=()
+  if [ -n "${CI:-}" ]; then options+=(-DQUELMORA_WERROR=ON); fi
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
   cmake --build "$BUILD" --parallel 2
 }
