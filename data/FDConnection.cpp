@@ -11,6 +11,19 @@ using namespace Qt::StringLiterals;
 namespace {
 QAtomicInt connectionCounter;
 const QString firebirdDriver = u"QIBASE"_s;
+
+QString errorText(const QSqlError &error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    return text;
+}
+
+int sqlCode(const QSqlError &error)
+{
+    return error.nativeErrorCode().toInt();
+}
 } // namespace
 
 FDConnection::FDConnection(QObject *parent)
@@ -62,14 +75,6 @@ QStringList FDConnection::paramNames() const
     return names;
 }
 
-QString FDConnection::errorText(const QSqlError &error)
-{
-    QString text = error.databaseText().trimmed();
-    if (text.isEmpty())
-        text = error.text().trimmed();
-    return text;
-}
-
 bool FDConnection::isConnectionLost(int sqlCode, const QString &text)
 {
     if (sqlCode == -902)
@@ -84,10 +89,11 @@ bool FDConnection::isConnectionLost(int sqlCode, const QString &text)
     return false;
 }
 
-int FDConnection::sqlCode(const QSqlError &error)
+DatabaseError FDConnection::error(const QSqlError &error)
 {
-    return error.nativeErrorCode().toInt();
+    return DatabaseError(errorText(error), sqlCode(error));
 }
+
 
 void FDConnection::open()
 {
@@ -110,8 +116,7 @@ void FDConnection::open()
     db.setUserName(param(u"User_name"_s));
     db.setPassword(param(u"Password"_s));
     if (!db.open()) {
-        const QSqlError error = db.lastError();
-        throw DatabaseError(errorText(error), sqlCode(error));
+        throw error(db.lastError());
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class DatabaseError;
 class QSqlError;
 
 // The program's one database connection, configured by an ordered list of
@@ -42,8 +43,8 @@ public:
     // next attempt opens it afresh.
     static bool isConnectionLost(int sqlCode, const QString &text);
 
-    static QString errorText(const QSqlError &error);
-    static int sqlCode(const QSqlError &error);
+    // The failure of a call, with the client's own text and SQLCODE.
+    static DatabaseError error(const QSqlError &error);
 
 private:
     QString m_connectionName;

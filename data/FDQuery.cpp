@@ -2,7 +2,6 @@
 
 #include "data/DatabaseError.h"
 #include "data/FDConnection.h"
-#include "data/SqlParameters.h"
 #include "data/WaitCursor.h"
 
 #include <QSqlDatabase>
@@ -24,7 +23,8 @@ void FDQuery::setSql(const QStringList &lines)
 {
     close();
     m_sqlLines = lines;
-    m_paramNames = parseSqlParameters(sqlText()).distinctNames();
+    m_parsed = parseSqlParameters(sqlText());
+    m_paramNames = m_parsed.distinctNames();
     m_paramValues = QList<QVariant>(m_paramNames.size());
     m_paramSet = QList<bool>(m_paramNames.size(), false);
 }
@@ -45,6 +45,22 @@ void FDQuery::setParam(int index, const QVariant &value)
     m_paramSet[index] = true;
 }
 
+void FDQuery::checkParamsSet() const
+{
+    for (qsizetype i = 0; i < m_paramNames.size(); ++i)
+        if (!m_paramSet.at(i))
+            throw DatabaseError(u"O parâmetro '%1' não recebeu valor."_s.arg(m_paramNames.at(i)));
+}
+
+bool FDQuery::prepareAndBind(QSqlQuery &query) const
+{
+    if (!query.prepare(m_parsed.positionalSql))
+        return false;
+    for (qsizetype i = 0; i < m_parsed.names.size(); ++i)
+        query.bindValue(int(i), m_paramValues.at(m_paramNames.indexOf(m_parsed.names.at(i))));
+    return true;
+}
+
 QVariant FDQuery::param(const QString &name) const
 {
     const qsizetype i = m_paramNames.indexOf(name.toUpper());
@@ -56,9 +72,7 @@ void FDQuery::open()
     if (m_active)
         return;
     WaitCursor wait;
-    for (qsizetype i = 0; i < m_paramNames.size(); ++i)
-        if (!m_paramSet.at(i))
-            throw DatabaseError(u"O parâmetro '%1' não recebeu valor."_s.arg(m_paramNames.at(i)));
+    checkParamsSet();
     const bool wasOpen = m_connection->isOpen();
     try {
         read();
@@ -74,54 +88,34 @@ void FDQuery::open()
 int FDQuery::execute()
 {
     WaitCursor wait;
-    for (qsizetype i = 0; i < m_paramNames.size(); ++i)
-        if (!m_paramSet.at(i))
-            throw DatabaseError(u"O parâmetro '%1' não recebeu valor."_s.arg(m_paramNames.at(i)));
-    const SqlParameters parsed = parseSqlParameters(sqlText());
+    checkParamsSet();
     QSqlDatabase db = m_connection->database();
-    if (!db.transaction()) {
-        const QSqlError e = db.lastError();
-        throw DatabaseError(FDConnection::errorText(e), FDConnection::sqlCode(e));
-    }
+    if (!db.transaction())
+        throw FDConnection::error(db.lastError());
     QSqlError failure;
     int affected = 0;
     {
         QSqlQuery query(db);
-        if (!query.prepare(parsed.positionalSql)) {
+        if (!prepareAndBind(query) || !query.exec())
             failure = query.lastError();
-        } else {
-            for (qsizetype i = 0; i < parsed.names.size(); ++i)
-                query.bindValue(int(i), m_paramValues.at(m_paramNames.indexOf(parsed.names.at(i))));
-            if (!query.exec())
-                failure = query.lastError();
-            else
-                affected = query.numRowsAffected();
-        }
+        else
+            affected = query.numRowsAffected();
     }
     if (failure.isValid() || !db.commit()) {
         if (!failure.isValid())
             failure = db.lastError();
         db.rollback();
-        throw DatabaseError(FDConnection::errorText(failure), FDConnection::sqlCode(failure));
+        throw FDConnection::error(failure);
     }
     return affected;
 }
 
 void FDQuery::read()
 {
-    const SqlParameters parsed = parseSqlParameters(sqlText());
     auto query = std::make_unique<QSqlQuery>(m_connection->database());
     query->setForwardOnly(true);
-    if (!query->prepare(parsed.positionalSql)) {
-        const QSqlError e = query->lastError();
-        throw DatabaseError(FDConnection::errorText(e), FDConnection::sqlCode(e));
-    }
-    for (qsizetype i = 0; i < parsed.names.size(); ++i)
-        query->bindValue(int(i), m_paramValues.at(m_paramNames.indexOf(parsed.names.at(i))));
-    if (!query->exec()) {
-        const QSqlError e = query->lastError();
-        throw DatabaseError(FDConnection::errorText(e), FDConnection::sqlCode(e));
-    }
+    if (!prepareAndBind(*query) || !query->exec())
+        throw FDConnection::error(query->lastError());
 
     beginResetModel();
     m_record = query->record();
@@ -160,7 +154,7 @@ void FDQuery::readRows(int limit)
     if (finished || error.isValid())
         m_pending.reset();   // ends the statement and its transaction
     if (error.isValid())
-        throw DatabaseError(FDConnection::errorText(error), FDConnection::sqlCode(error));
+        throw FDConnection::error(error);
     if (rows.isEmpty())
         return;
     beginInsertRows(QModelIndex(), int(m_rows.size()), int(m_rows.size() + rows.size() - 1));

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "data/SqlParameters.h"
+
 #include <memory>
 
 class QSqlQuery;
@@ -88,10 +90,15 @@ signals:
 
 private:
     void read();
+    void checkParamsSet() const;
+    // Prepares the statement and binds the values; false when the server
+    // refuses the statement (see the query's lastError()).
+    bool prepareAndBind(QSqlQuery &query) const;
     void readRows(int limit);   // from the open statement; limit < 0: all
 
     FDConnection *m_connection;
     QStringList m_sqlLines;
+    SqlParameters m_parsed;   // the text with positional placeholders
     QStringList m_paramNames;
     QList<QVariant> m_paramValues;
     QList<bool> m_paramSet;

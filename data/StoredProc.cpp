@@ -92,10 +92,8 @@ void StoredProc::execOnce(bool &committing)
 {
     committing = false;
     QSqlDatabase db = m_connection->database();
-    if (!db.transaction()) {
-        const QSqlError e = db.lastError();
-        throw DatabaseError(FDConnection::errorText(e), FDConnection::sqlCode(e));
-    }
+    if (!db.transaction())
+        throw FDConnection::error(db.lastError());
 
     QSqlError failure;
     QList<QVariant> outputs(m_params.size());
@@ -125,13 +123,13 @@ void StoredProc::execOnce(bool &committing)
 
     if (failure.isValid()) {
         db.rollback();
-        throw DatabaseError(FDConnection::errorText(failure), FDConnection::sqlCode(failure));
+        throw FDConnection::error(failure);
     }
     committing = true;
     if (!db.commit()) {
         const QSqlError e = db.lastError();
         db.rollback();
-        throw DatabaseError(FDConnection::errorText(e), FDConnection::sqlCode(e));
+        throw FDConnection::error(e);
     }
     for (qsizetype i = 0; i < m_params.size(); ++i)
         if (m_params.at(i).direction == Direction::Output)
