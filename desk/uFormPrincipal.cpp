@@ -18,13 +18,13 @@
 #include "ui/Messages.h"
 #include "ui/DateText.h"
 #include "ui/EnterKeyRule.h"
+#include "ui/FieldExit.h"
 #include "ui/ModalWindow.h"
 #include "ui/StandardErrorBox.h"
 #include "ui/TextFieldValidator.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
-#include <QFocusEvent>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QTimer>
@@ -122,7 +122,7 @@ void TFormPrincipal::FormCreate()
                         u"Erro ao tentar exibir o Formulário de Localização por Nomes !!"_s);
     });
     connect(rgTipo, &RadioGroup::itemClicked, this, &TFormPrincipal::rgTipoClick);
-    txtDocto->installEventFilter(this);
+    FieldExit::install(txtDocto, [this] { txtDoctoExit(); });
 
     EnterKeyRule::install(this);
     LeParametrosDaEstacao();
@@ -293,18 +293,6 @@ void TFormPrincipal::FechaAplicacao()
 void TFormPrincipal::btnFecharClick()
 {
     FechaAplicacao();
-}
-
-bool TFormPrincipal::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == txtDocto && event->type() == QEvent::FocusOut) {
-        // Leaving the box by Tab, Enter, a click or the program; a message
-        // box or another window taking the focus is no departure.
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            txtDoctoExit();
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void TFormPrincipal::txtDoctoExit()

@@ -7,10 +7,10 @@
 #include "desk/uFormPrincipal.h"
 #include "ui/DBGrid.h"
 #include "ui/EnterKeyRule.h"
+#include "ui/FieldExit.h"
 #include "ui/Messages.h"
 #include "ui/StandardErrorBox.h"
 
-#include <QFocusEvent>
 #include <QTime>
 
 #include <exception>
@@ -47,7 +47,7 @@ TFormCrachasAbertos::TFormCrachasAbertos(QWidget *parent)
     QWidget::setTabOrder(BitBtn1, DBGrid1);
     QWidget::setTabOrder(DBGrid1, btnImpressao);
     EnterKeyRule::install(this);
-    Localiza->installEventFilter(this);
+    FieldExit::install(Localiza, [this] { LocalizaExit(); });
     connect(DBGrid1, &QTableView::clicked, this, &TFormCrachasAbertos::DBGrid1CellClick);
     connect(BitBtn1, &QPushButton::clicked, this, &TFormCrachasAbertos::BitBtn1Click);
     // "Relatório" has nothing to print.
@@ -103,16 +103,6 @@ void TFormCrachasAbertos::DBGrid1CellClick(const QModelIndex &index)
         return;
     lblNome->setText(q->fieldByName(u"NOME"_s).toString());
     Localiza->setText(QString::number(wcracha));
-}
-
-bool TFormCrachasAbertos::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == Localiza && event->type() == QEvent::FocusOut) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            LocalizaExit();
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TFormCrachasAbertos::LocalizaExit()
