@@ -2,6 +2,7 @@
 
 #include "ui/Messages.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QString>
 
@@ -12,7 +13,7 @@ class QWidget;
 // Opens a secondary window: nothing while its reference is set; otherwise
 // creates it owned by the main window, stores the reference and shows it
 // modally. A failure shows the button's own message in a plain box. The
-// window clears the reference when it closes.
+// reference is cleared when the window closes.
 template <typename Window>
 void openModalWindow(Window *&reference, QWidget *owner, const QString &failure)
 {
@@ -22,6 +23,7 @@ void openModalWindow(Window *&reference, QWidget *owner, const QString &failure)
     try {
         window = new Window(owner);
         reference = window;
+        QObject::connect(window, &QDialog::finished, window, [&reference] { reference = nullptr; });
         window->exec();
     } catch (const std::exception &) {
         Messages::plain(failure);

@@ -54,19 +54,6 @@ TFormCrachasAbertos::TFormCrachasAbertos(QWidget *parent)
     Localiza->setFocus();
 }
 
-TFormCrachasAbertos::~TFormCrachasAbertos()
-{
-    if (FormCrachasAbertos == this)
-        FormCrachasAbertos = nullptr;
-}
-
-void TFormCrachasAbertos::done(int result)
-{
-    if (FormCrachasAbertos == this)
-        FormCrachasAbertos = nullptr;
-    QDialog::done(result);
-}
-
 void TFormCrachasAbertos::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);

@@ -11,9 +11,6 @@ class TFormCrachasAbertos : public QDialog, public Ui::TFormCrachasAbertos
     Q_OBJECT
 public:
     explicit TFormCrachasAbertos(QWidget *parent = nullptr);
-    ~TFormCrachasAbertos() override;
-
-    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent *event) override;

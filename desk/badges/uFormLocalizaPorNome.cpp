@@ -58,19 +58,6 @@ TForm_LocalizaPorNome::TForm_LocalizaPorNome(QWidget *parent)
     Localiza->setFocus();
 }
 
-TForm_LocalizaPorNome::~TForm_LocalizaPorNome()
-{
-    if (Form_LocalizaPorNome == this)
-        Form_LocalizaPorNome = nullptr;
-}
-
-void TForm_LocalizaPorNome::done(int result)
-{
-    if (Form_LocalizaPorNome == this)
-        Form_LocalizaPorNome = nullptr;
-    QDialog::done(result);
-}
-
 void TForm_LocalizaPorNome::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);

@@ -11,9 +11,6 @@ class TForm_LocalizaPorNome : public QDialog, public Ui::TForm_LocalizaPorNome
     Q_OBJECT
 public:
     explicit TForm_LocalizaPorNome(QWidget *parent = nullptr);
-    ~TForm_LocalizaPorNome() override;
-
-    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent *event) override;
