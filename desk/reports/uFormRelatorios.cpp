@@ -14,17 +14,6 @@ using namespace Qt::StringLiterals;
 
 TForm_Relatorios *Form_Relatorios = nullptr;
 
-namespace {
-// The report reads its rows as it draws its pages.
-void streamed(Report::Renderer &report, FDQuery *query)
-{
-    report.setTotalRows(query->countAll());
-    report.setRewind([query] {
-        query->close();
-        query->open();
-    });
-}
-} // namespace
 
 TForm_Relatorios::TForm_Relatorios(QWidget *parent)
     : QDialog(parent)
@@ -44,19 +33,6 @@ TForm_Relatorios::TForm_Relatorios(QWidget *parent)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
     connect(RadioGroup1, &RadioGroup::itemClicked, this, &TForm_Relatorios::RadioGroup1Click);
     connect(btImprimir, &QPushButton::clicked, this, &TForm_Relatorios::btImprimirClick);
-}
-
-TForm_Relatorios::~TForm_Relatorios()
-{
-    if (Form_Relatorios == this)
-        Form_Relatorios = nullptr;
-}
-
-void TForm_Relatorios::done(int result)
-{
-    if (Form_Relatorios == this)
-        Form_Relatorios = nullptr;
-    QDialog::done(result);
 }
 
 void TForm_Relatorios::showEvent(QShowEvent *event)
@@ -93,39 +69,36 @@ void TForm_Relatorios::btImprimirClick()
 
 void TForm_Relatorios::ImprimeVisitantePorData()
 {
-    StandardErrorBox::run([this] {
-        FDQuery *q = DM->qryVisitasPorData;
-        q->close();
-        q->setParam(0, DateText::parse(MaskEdit1->text()));
-        q->setParam(1, DateText::parse(MaskEdit2->text()));
-        q->open();
-        q->first();
-        if (q->isEmpty()) {
-            Messages::information(u"Não existe Visitas nesse Período !!!"_s, this);
-            return;
-        }
-        Report::Renderer report(ReportLayouts::visitantePorPeriodo(), DM->DS_VisitasPorData);
-        streamed(report, q);
-        ReportPreview(report, this).exec();
-    });
+    imprime(DM->qryVisitasPorData, ReportLayouts::visitantePorPeriodo(), {});
 }
 
 void TForm_Relatorios::ImprimeVisitantePorDataELocalidade()
 {
-    StandardErrorBox::run([this] {
-        FDQuery *q = DM->qryVisitasPorDataPorLocalidade;
-        q->close();
-        q->setParam(0, DateText::parse(MaskEdit1->text()));
-        q->setParam(1, DateText::parse(MaskEdit2->text()));
-        q->setParam(2, DBLookupComboBox_LocalVisitado->keyValue());
-        q->open();
-        q->first();
-        if (q->isEmpty()) {
+    imprime(DM->qryVisitasPorDataPorLocalidade, ReportLayouts::visitantePorPeriodoELocal(),
+            {DBLookupComboBox_LocalVisitado->keyValue()});
+}
+
+void TForm_Relatorios::imprime(FDQuery *query, const Report::Layout &layout, const QVariantList &moreParams)
+{
+    StandardErrorBox::run([&] {
+        query->close();
+        query->setParam(0, DateText::parse(MaskEdit1->text()));
+        query->setParam(1, DateText::parse(MaskEdit2->text()));
+        for (int i = 0; i < moreParams.size(); ++i)
+            query->setParam(2 + i, moreParams.at(i));
+        query->open();
+        query->first();
+        if (query->isEmpty()) {
             Messages::information(u"Não existe Visitas nesse Período !!!"_s, this);
             return;
         }
-        Report::Renderer report(ReportLayouts::visitantePorPeriodoELocal(), DM->DS_VisitasPorDataPorLocalidade);
-        streamed(report, q);
+        // The report reads its rows as it draws its pages.
+        Report::Renderer report(layout, query);
+        report.setTotalRows(query->countAll());
+        report.setRewind([query] {
+            query->close();
+            query->open();
+        });
         ReportPreview(report, this).exec();
     });
 }

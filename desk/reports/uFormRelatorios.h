@@ -1,8 +1,12 @@
 #pragma once
 
+#include "desk/reports/BandedReport.h"
 #include "ui_uFormRelatorios.h"
 
 #include <QDialog>
+#include <QVariantList>
+
+class FDQuery;
 
 // The visits of a period, all or at one place, printed through a preview.
 class TForm_Relatorios : public QDialog, public Ui::TForm_Relatorios
@@ -10,9 +14,6 @@ class TForm_Relatorios : public QDialog, public Ui::TForm_Relatorios
     Q_OBJECT
 public:
     explicit TForm_Relatorios(QWidget *parent = nullptr);
-    ~TForm_Relatorios() override;
-
-    void done(int result) override;
 
     void ImprimeVisitantePorData();
     void ImprimeVisitantePorDataELocalidade();
@@ -24,6 +25,8 @@ private:
     void FormShow();
     void RadioGroup1Click();
     void btImprimirClick();
+    // The period from the date boxes, then the other parameters, in order.
+    void imprime(FDQuery *query, const Report::Layout &layout, const QVariantList &moreParams);
 };
 
 extern TForm_Relatorios *Form_Relatorios;
