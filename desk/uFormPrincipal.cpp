@@ -346,7 +346,7 @@ void TFormPrincipal::btnLocalizarClick()
         QDate deadline = q->fieldByName(u"VECTO_INTEGRACAO"_s).toDate();
         if (!deadline.isValid())
             deadline = QDate(1899, 12, 30);
-        mskVectoIntegracao->setText(deadline.toString(u"dd/MM/yyyy"_s));
+        mskVectoIntegracao->setText(DateText::format(deadline));
         AtivaDesativaVectoIntegracao();
 
         // A deadline counts from the first moment of its day.

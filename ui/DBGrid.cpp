@@ -1,5 +1,7 @@
 #include "ui/DBGrid.h"
 
+#include "ui/DateText.h"
+
 #include <QDate>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -26,18 +28,9 @@ public:
         const QVariant value = QIdentityProxyModel::data(index, role);
         if (role != Qt::DisplayRole)
             return value;
-        switch (value.metaType().id()) {
-        case QMetaType::QDate:
-            return value.toDate().toString(u"dd/MM/yyyy"_s);
-        case QMetaType::QTime:
-            return value.toTime().toString(u"HH:mm:ss"_s);
-        case QMetaType::QDateTime:
-            return value.toDateTime().toString(u"dd/MM/yyyy HH:mm:ss"_s);
-        case QMetaType::QByteArray:
+        if (value.metaType().id() == QMetaType::QByteArray)
             return QVariant();   // photos are not text
-        default:
-            return value;
-        }
+        return DateText::forDisplay(value);
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override

@@ -1,5 +1,7 @@
 #include "ui/DateText.h"
 
+#include <QDateTime>
+
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -24,6 +26,25 @@ QDate parse(const QString &text)
 QString format(const QDate &date)
 {
     return date.toString(u"dd/MM/yyyy"_s);
+}
+
+QString formatTime(const QTime &time)
+{
+    return time.toString(u"HH:mm:ss"_s);
+}
+
+QVariant forDisplay(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::QDate:
+        return format(value.toDate());
+    case QMetaType::QTime:
+        return formatTime(value.toTime());
+    case QMetaType::QDateTime:
+        return QString(format(value.toDate()) + u' ' + formatTime(value.toTime()));
+    default:
+        return value;
+    }
 }
 
 } // namespace DateText

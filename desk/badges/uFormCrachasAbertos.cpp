@@ -6,6 +6,7 @@
 #include "desk/devices/PictureBox.h"
 #include "desk/uFormPrincipal.h"
 #include "ui/DBGrid.h"
+#include "ui/DateText.h"
 #include "ui/EnterKeyRule.h"
 #include "ui/FieldExit.h"
 #include "ui/Messages.h"
@@ -132,7 +133,7 @@ void TFormCrachasAbertos::BitBtn1Click()
         return;
     try {
         DM->SP_DataHora_Server->execProc();
-        const QString saida = DM->SP_DataHora_Server->param(u"HORA"_s).toTime().toString(u"HH:mm:ss"_s);
+        const QString saida = DateText::formatTime(DM->SP_DataHora_Server->param(u"HORA"_s).toTime());
         StoredProc *baixa = DM->SP_BaixaCracha;
         baixa->setParam(u"CPF"_s, wcpf);
         baixa->setParam(u"CRACHA"_s, wcracha);

@@ -1,6 +1,7 @@
 #include "desk/devices/LabelZebra.h"
 
 #include "data/IniFile.h"
+#include "ui/DateText.h"
 
 #include <QFile>
 
@@ -89,7 +90,7 @@ QByteArray build(const Values &v)
         "^FO026,213^A0N,30,25" + field(document) + "^FS",
         "^FO18,243^GB480,0,2^FS",
         "^FO0256,243^GB0,56,2^FS",
-        "^FO312,267^A0N,30,25" + field(v.date.toString(u"dd/MM/yyyy"_s)) + "^FS",
+        "^FO312,267^A0N,30,25" + field(DateText::format(v.date)) + "^FS",
         "^FO18,297^GB768,0,2^FS",
         "^FO0496,48^GB0,250,2^FS",
         "^FO52,308^BCN,55,Y,N" + field(v.document) + "^FS",

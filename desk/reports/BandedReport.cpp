@@ -2,6 +2,7 @@
 
 #include "data/FDQuery.h"
 #include "desk/devices/Jpeg.h"
+#include "ui/DateText.h"
 
 #include <QDate>
 #include <QPagedPaintDevice>
@@ -60,16 +61,7 @@ void Renderer::readPage(int page) const
 
 QString Renderer::formatValue(const QVariant &value)
 {
-    switch (value.metaType().id()) {
-    case QMetaType::QDate:
-        return value.toDate().toString(u"dd/MM/yyyy"_s);
-    case QMetaType::QTime:
-        return value.toTime().toString(u"HH:mm:ss"_s);
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(u"dd/MM/yyyy HH:mm:ss"_s);
-    default:
-        return value.isNull() ? QString() : value.toString();
-    }
+    return value.isNull() ? QString() : DateText::forDisplay(value).toString();
 }
 
 void Renderer::drawBand(QPainter &p, double pxPerMm, const Band &band, double topMm, int row, int printed) const
