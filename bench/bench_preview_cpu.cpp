@@ -5,15 +5,13 @@
 //
 // Prints the process's CPU time (all threads: the device's and the
 // interface's) as a share of one core, and the frames drawn.
-#include "data/StationFile.h"
+#include "bench/BenchStation.h"
 #include "desk/DeskStartup.h"
 #include "desk/devices/TVideoImage.h"
 #include "desk/uFormPrincipal.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QTimer>
 
 #include <cstdio>
@@ -34,18 +32,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
 
-    const QString database = QCoreApplication::applicationDirPath() + u"/QUELMORAS.FDB"_s;
-    if (!QFile::exists(database)) {
-        QProcess create;
-        create.start(u"bash"_s, {QString::fromUtf8(QUELMORA_SOURCE_DIR) + u"/db/create-database"_s,
-                                 u"--demo"_s, database});
-        create.waitForFinished(60000);
-    }
-    QFile ini(stationFilePath());
-    if (ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        ini.write("[Quelmora]\r\nDatabase=" + database.toUtf8()
-                  + "\r\n[Parametros]\r\nCameraDemonstracao=SIM\r\n");
-    ini.close();
+    prepareBenchStation("CameraDemonstracao=SIM\r\n");
 
     DeskStartup::initialise(app);
     DeskStartup::createDataModuleAndWindow();

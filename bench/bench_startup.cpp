@@ -5,12 +5,11 @@
 //
 // Each iteration starts this executable again with "--child", which runs the
 // desk's start-up sequence and ends at the main window's first paint.
-#include "data/StationFile.h"
+#include "bench/BenchStation.h"
 #include "desk/DeskStartup.h"
 #include "desk/uFormPrincipal.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QProcess>
 
 #include <benchmark/benchmark.h>
@@ -45,22 +44,6 @@ int runChild(int argc, char **argv)
 
 QString g_self;
 
-void prepareStation()
-{
-    const QString folder = QCoreApplication::applicationDirPath();
-    const QString database = folder + u"/QUELMORAS.FDB"_s;
-    if (!QFile::exists(database)) {
-        QProcess create;
-        create.start(u"bash"_s, {QString::fromUtf8(QUELMORA_SOURCE_DIR) + u"/db/create-database"_s,
-                                 u"--demo"_s, database});
-        create.waitForFinished(60000);
-    }
-    QFile ini(stationFilePath());
-    if (ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        ini.write("[Quelmora]\r\nServer=\r\nDatabase=" + database.toUtf8()
-                  + "\r\n\r\n[Parametros]\r\nNomePortaria=PORTARIA PRINCIPAL\r\nImprimeEtiqueta=SIM\r\n");
-}
-
 void BM_StartToMainWindowShown(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -83,7 +66,7 @@ int main(int argc, char **argv)
         return runChild(argc, argv);
     QCoreApplication app(argc, argv);
     g_self = QCoreApplication::applicationFilePath();
-    prepareStation();
+    prepareBenchStation("NomePortaria=PORTARIA PRINCIPAL\r\nImprimeEtiqueta=SIM\r\n");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
