@@ -30,6 +30,20 @@ bool allOneColour(const QImage &img, QRgb colour)
     return true;
 }
 
+// The webcam box of the window with the demonstration camera drawing into it.
+struct LiveDisplay
+{
+    PictureBox box;
+    TVideoImage video;
+
+    LiveDisplay()
+    {
+        box.resize(320, 240);
+        video.SetDisplayCanvas(&box);
+        video.setBackends(demoDevices(1));
+    }
+};
+
 } // namespace
 
 class TestVideoImage : public QObject
@@ -153,11 +167,9 @@ private slots:
 
     void undecodableFramesShowTheirSizeAndCode()
     {
-        PictureBox box;
-        box.resize(320, 240);
-        TVideoImage video;
-        video.SetDisplayCanvas(&box);
-        video.setBackends(demoDevices(1));
+        LiveDisplay display;
+        PictureBox &box = display.box;
+        TVideoImage &video = display.video;
         QCOMPARE(video.VideoStart(QString()), 0);
         video.SetResolutionByIndex(12);   // 1920x1080 H264
         QTRY_VERIFY(video.framesDrawn() >= 1);
@@ -171,11 +183,8 @@ private slots:
 
     void busyInterfaceDrawsOnlyTheNewestFrame()
     {
-        PictureBox box;
-        box.resize(320, 240);
-        TVideoImage video;
-        video.SetDisplayCanvas(&box);
-        video.setBackends(demoDevices(1));
+        LiveDisplay display;
+        TVideoImage &video = display.video;
         QCOMPARE(video.VideoStart(QString()), 0);
         QTRY_VERIFY(video.framesDrawn() >= 1);
         QCoreApplication::processEvents();
@@ -192,11 +201,8 @@ private slots:
 
     void startStopStartRunsTheDeviceAgain()
     {
-        PictureBox box;
-        box.resize(320, 240);
-        TVideoImage video;
-        video.SetDisplayCanvas(&box);
-        video.setBackends(demoDevices(1));
+        LiveDisplay display;
+        TVideoImage &video = display.video;
         QCOMPARE(video.VideoStart(QString()), 0);
         QTRY_VERIFY(video.framesDrawn() >= 1);
         video.VideoStop();
