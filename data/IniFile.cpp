@@ -1,9 +1,9 @@
 #include "data/IniFile.h"
 
+#include "data/Windows1252.h"
+
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 using namespace Qt::StringLiterals;
 
@@ -33,7 +33,7 @@ QByteArray unquoted(const QByteArray &value)
 
 bool namesMatch(const QByteArray &raw, const QString &name)
 {
-    return IniFile::fromWindows1252(raw).compare(name, Qt::CaseInsensitive) == 0;
+    return Windows1252::decode(raw).compare(name, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -42,26 +42,6 @@ IniFile::IniFile(QString path)
     : m_path(std::move(path))
 {
     load();
-}
-
-QString IniFile::fromWindows1252(const QByteArray &bytes)
-{
-    QStringDecoder decoder("windows-1252");
-    if (!decoder.isValid())
-        return QString::fromLatin1(bytes);
-    return decoder.decode(bytes);
-}
-
-bool IniFile::toWindows1252(const QString &text, QByteArray *out)
-{
-    QStringEncoder encoder("windows-1252");
-    if (!encoder.isValid())
-        return false;
-    QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError())
-        return false;
-    *out = bytes;
-    return true;
 }
 
 void IniFile::load()
@@ -129,7 +109,7 @@ QString IniFile::readString(const QString &section, const QString &key,
         return defaultValue;
     const QByteArray line = m_bytes.mid(hit.keyLine.begin, hit.keyLine.end - hit.keyLine.begin);
     const QByteArray value = unquoted(trimmedBlanks(line.mid(line.indexOf('=') + 1)));
-    return fromWindows1252(value);
+    return Windows1252::decode(value);
 }
 
 bool IniFile::hasKey(const QString &section, const QString &key) const
@@ -151,8 +131,8 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
 {
     m_error.clear();
     QByteArray sectionBytes, keyBytes, valueBytes;
-    if (!toWindows1252(section, &sectionBytes) || !toWindows1252(key, &keyBytes)
-        || !toWindows1252(value, &valueBytes)) {
+    if (!Windows1252::encode(section, &sectionBytes) || !Windows1252::encode(key, &keyBytes)
+        || !Windows1252::encode(value, &valueBytes)) {
         m_error = u"O texto contém caracteres que não podem ser gravados no arquivo INI."_s;
         return false;
     }

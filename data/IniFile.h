@@ -26,10 +26,6 @@ public:
 
     QString errorString() const { return m_error; }
 
-    // Windows-1252 conversions shared with other single-byte outputs.
-    static QString fromWindows1252(const QByteArray &bytes);
-    static bool toWindows1252(const QString &text, QByteArray *out);
-
 private:
     struct Line
     {

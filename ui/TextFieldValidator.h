@@ -15,7 +15,6 @@ public:
 
     State validate(QString &input, int &pos) const override;
 
-    static bool fitsWindows1252(const QString &text);
 
     // Sets the validator and the length limit on a line edit.
     static void apply(QLineEdit *edit, Case letterCase, int maxLength);

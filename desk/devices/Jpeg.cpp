@@ -87,6 +87,8 @@ bool compress(jpeg_compress_struct &cinfo, ErrorManager &err, const QImage &rgb,
     return true;
 }
 
+constexpr quint64 maxPixels = 64 * 1024 * 1024;   // 256 MB as 32-bit pixels
+
 bool decompress(jpeg_decompress_struct &cinfo, ErrorManager &err, const QByteArray &bytes,
                 QSize visible, QImage &image, QSize &fullSize, std::vector<unsigned char> &cmykRow)
 {
@@ -96,6 +98,13 @@ bool decompress(jpeg_decompress_struct &cinfo, ErrorManager &err, const QByteArr
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char *>(bytes.constData()),
                  static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&cinfo, TRUE);
+    // A damaged header may declare a picture of gigabytes; nothing a desk
+    // stores comes near the limit (the same 256 MB Qt's image readers use).
+    if (quint64(cinfo.image_width) * cinfo.image_height > maxPixels) {
+        err.code = JERR_IMAGE_TOO_BIG;
+        return false;
+    }
+    cinfo.mem->max_memory_to_use = long(maxPixels) * 4;
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     // Straight into the layout the screen paints without converting.
     cinfo.out_color_space = cmyk ? JCS_CMYK : nativeRgb32;

@@ -1,6 +1,6 @@
 #include "desk/devices/LabelZebra.h"
 
-#include "data/IniFile.h"
+#include "data/Windows1252.h"
 #include "ui/DateText.h"
 
 #include <QFile>
@@ -26,20 +26,6 @@ QString trimmed(const QString &text)
     return text.mid(b, e - b);
 }
 
-QByteArray singleByte(const QString &text)
-{
-    QByteArray out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        QByteArray b;
-        if (IniFile::toWindows1252(QString(c), &b) && b.size() == 1)
-            out += b;
-        else
-            out += '?';   // no place for it in the code page
-    }
-    return out;
-}
-
 bool needsEscape(const QByteArray &bytes)
 {
     for (char c : bytes)
@@ -51,7 +37,8 @@ bool needsEscape(const QByteArray &bytes)
 // "^FD<value>" with the value made safe for the label's commands.
 QByteArray field(const QString &value)
 {
-    const QByteArray bytes = singleByte(value);
+    // A character with no place in the code page prints as "?".
+    const QByteArray bytes = Windows1252::encodeLossy(value);
     if (!needsEscape(bytes))
         return "^FD" + bytes;
     QByteArray escaped;

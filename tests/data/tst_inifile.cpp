@@ -1,4 +1,5 @@
 #include "data/IniFile.h"
+#include "data/Windows1252.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,6 +30,31 @@ class TestIniFile : public QObject
     }
 
 private slots:
+    // Every byte reads as one character and writes back as itself; the
+    // characters with no byte are refused, or replaced where output must go on.
+    void codePageConvertsEveryByteBothWays()
+    {
+        QByteArray all;
+        for (int b = 0; b < 256; ++b)
+            all += char(b);
+        const QString text = Windows1252::decode(all);
+        QCOMPARE(text.size(), 256);
+        QCOMPARE(text.at(0x80), QChar(0x20AC));
+        QCOMPARE(text.at(0x81), QChar(0x0081));
+        QCOMPARE(text.at(0x9F), QChar(0x0178));
+        QCOMPARE(text.at(0xE7), QChar(u'ç'));
+        QByteArray back;
+        QVERIFY(Windows1252::encode(text, &back));
+        QCOMPARE(back, all);
+
+        QVERIFY(Windows1252::fits(u"€ “aspas” – ção"_s));
+        QVERIFY(!Windows1252::fits(u"Ω"_s));
+        QByteArray untouched("x");
+        QVERIFY(!Windows1252::encode(u"aΩb"_s, &untouched));
+        QCOMPARE(untouched, QByteArray("x"));
+        QCOMPARE(Windows1252::encodeLossy(u"JOÃO 日本 €"_s), QByteArray("JO\xC3O ?? \x80"));
+    }
+
     void readsByWindowsRules_data()
     {
         QTest::addColumn<QByteArray>("file");

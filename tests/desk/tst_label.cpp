@@ -5,6 +5,7 @@
 #include "../support/TestDatabase.h"
 
 #include "data/IniFile.h"
+#include "data/Windows1252.h"
 #include "data/U_DM.h"
 #include "desk/DeskStartup.h"
 #include "desk/devices/LabelZebra.h"
@@ -52,7 +53,7 @@ class TestLabel : public QObject
     void start(const QString &output)
     {
         QByteArray port;
-        QVERIFY(IniFile::toWindows1252(output, &port));
+        QVERIFY(Windows1252::encode(output, &port));
         m_station->write(StationFixture::connection(
             QString(), m_db->path(),
             "[Parametros]\r\nCameraDemonstracao=SIM\r\nImprimeEtiqueta=SIM\r\nPortaEtiqueta=" + port + "\r\n"));

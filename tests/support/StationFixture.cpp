@@ -1,6 +1,7 @@
 #include "StationFixture.h"
 
 #include "data/IniFile.h"
+#include "data/Windows1252.h"
 #include "data/StationFile.h"
 
 #include <QFile>
@@ -26,7 +27,7 @@ QByteArray StationFixture::connection(const QString &server, const QString &data
                                       const QByteArray &extra)
 {
     QByteArray s, d;
-    IniFile::toWindows1252(server, &s);
-    IniFile::toWindows1252(database, &d);
+    Windows1252::encode(server, &s);
+    Windows1252::encode(database, &d);
     return "[Quelmora]\r\nServer=" + s + "\r\nDatabase=" + d + "\r\n" + extra;
 }

@@ -150,8 +150,8 @@ private slots:
         QCOMPARE(asTyped.text(), u"ramal 12a"_s);
         typeText(&asTyped, u"日"_s);
         QCOMPARE(asTyped.text(), u"ramal 12a"_s);
-        QVERIFY(TextFieldValidator::fitsWindows1252(u"€ “aspas” – ção"_s));
-        QVERIFY(!TextFieldValidator::fitsWindows1252(u"Ω"_s));
+        typeText(&asTyped, u"€"_s);
+        QCOMPARE(asTyped.text(), u"ramal 12a€"_s);
     }
 
     void lookupBoxShowsNamesAndHoldsKeys()
