@@ -56,6 +56,7 @@ QVariant StoredProc::param(const QString &name) const
 void StoredProc::clearParams()
 {
     m_values = QList<QVariant>(m_params.size());
+    m_commitSent = false;
 }
 
 QString StoredProc::statement() const
@@ -74,23 +75,22 @@ void StoredProc::execProc()
 {
     WaitCursor wait;
     const bool wasOpen = m_connection->isOpen();
-    bool committing = false;
     try {
-        execOnce(committing);
+        execOnce();
     } catch (const DatabaseError &e) {
         // Lost before the commit was asked for, the server undid the call:
         // it is repeated once over a fresh connection. A commit whose answer
         // was lost may have happened, so it is never repeated.
-        if (!wasOpen || committing || !FDConnection::isConnectionLost(e.sqlCode(), e.message()))
+        if (!wasOpen || m_commitSent || !FDConnection::isConnectionLost(e.sqlCode(), e.message()))
             throw;
         m_connection->close();
-        execOnce(committing);
+        execOnce();
     }
 }
 
-void StoredProc::execOnce(bool &committing)
+void StoredProc::execOnce()
 {
-    committing = false;
+    m_commitSent = false;
     QSqlDatabase db = m_connection->database();
     if (!db.transaction())
         throw FDConnection::error(db.lastError());
@@ -125,7 +125,7 @@ void StoredProc::execOnce(bool &committing)
         db.rollback();
         throw FDConnection::error(failure);
     }
-    committing = true;
+    m_commitSent = true;
     if (!db.commit()) {
         const QSqlError e = db.lastError();
         db.rollback();

@@ -32,21 +32,27 @@ public:
     // Names match without regard to letter case; an unknown name throws.
     void setParam(const QString &name, const QVariant &value);
     QVariant param(const QString &name) const;
-    // Empties every value, inputs and outputs.
+    // Empties every value, inputs and outputs, and forgets the last call.
     void clearParams();
 
     // Throws DatabaseError with the server's text when the call fails.
     void execProc();
 
+    // Whether the last call got as far as asking for its commit: a call that
+    // failed before that left nothing behind; one that failed after it may
+    // have been committed all the same.
+    bool commitSent() const { return m_commitSent; }
+
     // The statement sent to the server, with "?" for each input.
     QString statement() const;
 
 private:
-    void execOnce(bool &committing);
+    void execOnce();
     qsizetype indexOf(const QString &name) const;
 
     FDConnection *m_connection;
     QString m_procedureName;
     QList<Param> m_params;
     QList<QVariant> m_values;
+    bool m_commitSent = false;
 };

@@ -1,5 +1,7 @@
 #include "desk/uFormPrincipal.h"
 
+#include "desk/VisitRegistration.h"
+
 #include "data/DatabaseError.h"
 #include "data/FDQuery.h"
 #include "data/StoredProc.h"
@@ -304,12 +306,7 @@ void TFormPrincipal::txtDoctoExit()
 
 QString TFormPrincipal::Remove(const QString &text)
 {
-    QString result;
-    result.reserve(text.size());
-    for (QChar c : text)
-        if (c != u'-' && c != u'.' && c != u',' && c != u'/')
-            result += c;
-    return result;
+    return VisitRegistration::normalisedDocument(text);
 }
 
 void TFormPrincipal::btnLocalizarClick()
@@ -431,57 +428,31 @@ void TFormPrincipal::btnGravarClick()
 
 bool TFormPrincipal::VerificaCrachaAberto(int cracha)
 {
-    FDQuery *q = DM->qryNroCrachaAberto;
-    q->close();
-    q->setParam(0, cracha);
-    q->open();
-    q->first();
-    return !q->isEmpty();
+    return VisitRegistration::badgeOpen(*DM, cracha);
 }
 
 void TFormPrincipal::GravaVisitante()
 {
-    const QByteArray foto = imgFotoCapturada->picture().toJpeg();
-    const QDate deadline = DateText::parse(mskVectoIntegracao->text());
-    const int cracha = numeroDoCracha();
+    VisitRecord visit;
+    visit.photo = imgFotoCapturada->picture().toJpeg();
+    visit.deadline = DateText::parse(mskVectoIntegracao->text());
+    visit.badge = numeroDoCracha();
+    visit.document = txtDocto->text();
+    visit.name = txtNome->text();
+    visit.company = txtEmpresa->text();
+    visit.phone = txtTelefone->text();
+    visit.otherDocument = txtDoctoComplementar->text();
+    visit.placeId = DBLookupComboBox_Localidades->keyValue();
+    visit.visited = txtPessoaVisitar->text();
+    visit.obs = txtObs->toPlainText();
+    visit.type = rgTipo->itemIndex();
+    visit.gatehouse = lblPortaria->text();
+    visit.releasedBy = txtLiberadorPor->text();
 
-    StoredProc *visitante = DM->SP_INS_UDP_VISITANTES;
-    visitante->setParam(u"CPF"_s, Remove(txtDocto->text()));
-    visitante->setParam(u"NOME"_s, txtNome->text());
-    visitante->setParam(u"EMPRESA"_s, txtEmpresa->text());
-    visitante->setParam(u"TELEFONE"_s, txtTelefone->text());
-    visitante->setParam(u"RG"_s, txtDoctoComplementar->text());
-    visitante->setParam(u"ID_LOCAL_VISITADO"_s, DBLookupComboBox_Localidades->keyValue());
-    visitante->setParam(u"VISITADO"_s, txtPessoaVisitar->text());
-    visitante->setParam(u"FOTO"_s, foto);
-    visitante->setParam(u"OBS"_s, txtObs->toPlainText());
-    visitante->setParam(u"TIPO"_s, rgTipo->itemIndex());
-    visitante->setParam(u"VECTO_INTEGRACAO"_s, deadline);
-    visitante->execProc();
-
-    DM->SP_DataHora_Server->execProc();
-
-    StoredProc *visita = DM->SP_GravaVisita;
-    visita->setParam(u"CPF"_s, Remove(txtDocto->text()));
-    visita->setParam(u"ID_LOCAL_VISITADO"_s, DBLookupComboBox_Localidades->keyValue());
-    visita->setParam(u"VISITADO"_s, txtPessoaVisitar->text());
-    visita->setParam(u"DATA_VISITA"_s, DM->SP_DataHora_Server->param(u"DATA"_s).toDate());
-    visita->setParam(u"HORA_VISITA"_s, DM->SP_DataHora_Server->param(u"HORA"_s).toTime());
-    visita->setParam(u"CRACHA"_s, cracha);
-    visita->setParam(u"SITUACAO_CRACHA"_s, u"ABERTO"_s);
-    visita->setParam(u"PORTARIA"_s, lblPortaria->text());
-    visita->setParam(u"LIBERADO_POR"_s, txtLiberadorPor->text());
-    try {
-        visita->execProc();
-    } catch (const DatabaseError &e) {
-        // Another desk handed out the same badge a moment before.
-        if (e.message().contains(u"E_CRACHA_EM_USO"_s)) {
-            Messages::error(u"ATENÇÃO - Número de Crachá já cadastrado.!!!"_s, this);
-            return;
-        }
-        throw;
+    if (VisitRegistration::record(*DM, visit) == VisitRegistration::Outcome::BadgeInUse) {
+        Messages::error(u"ATENÇÃO - Número de Crachá já cadastrado.!!!"_s, this);
+        return;
     }
-
     Messages::show(MessageKind::Information, u"Visita Registrado com sucesso !!!"_s, QMessageBox::Ok, this,
                    u"Salvar"_s);
     LimpaDados();

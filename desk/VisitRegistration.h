@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+class TDM;
+
+// One visit as the form hands it over for writing.
+struct VisitRecord
+{
+    QString document;       // as typed; stored normalised
+    QString name;
+    QString company;
+    QString phone;
+    QString otherDocument;  // RG
+    QVariant placeId;
+    QString visited;
+    QByteArray photo;       // JPEG
+    QString obs;
+    int type = 0;
+    QDate deadline;
+    int badge = 0;          // 0: no badge handed out
+    QString gatehouse;
+    QString releasedBy;
+};
+
+// Writing a visit: the visitor's data (inserted or updated by document), the
+// server's date and time, and the visit with its badge open. Database
+// failures are thrown as DatabaseError.
+namespace VisitRegistration {
+
+enum class Outcome { Registered, BadgeInUse };
+
+// The document as stored: every "-", ".", "," and "/" removed, nothing else
+// changed.
+QString normalisedDocument(const QString &typed);
+
+// True when an open visit holds the badge number.
+bool badgeOpen(TDM &dm, int badge);
+
+// BadgeInUse when another desk handed out the same badge a moment before
+// (the visitor's data is written by then; the visit is not).
+Outcome record(TDM &dm, const VisitRecord &visit);
+
+} // namespace VisitRegistration
