@@ -57,6 +57,8 @@
 #include <cstdio>
 #include <optional>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -405,6 +407,10 @@ double percentile(QList<double> values, double p)
 
 int runController(const Options &o, const QString &self)
 {
+    if (geteuid() != 0) {
+        fprintf(stderr, "bench_load: killing and starting the server needs root, as scripts/test runs it\n");
+        return 77;
+    }
     if (!runScript(u"start-firebird-server"_s)) {
         fprintf(stderr, "bench_load: the Firebird server could not be started\n");
         return 2;

@@ -1,6 +1,7 @@
 // A desk survives a restart of the database server: the next operation
-// reconnects once instead of failing. Restarts the server on 127.0.0.1,
-// so it runs alone and needs the rights scripts/test has.
+// reconnects once instead of failing. A database the server cannot write is
+// reported and the desk goes on once it can. Restarts the server on
+// 127.0.0.1, so it runs alone and needs the rights scripts/test has.
 #include "../support/ModalAnswerer.h"
 #include "../support/StationFixture.h"
 #include "../support/TestDatabase.h"
@@ -14,6 +15,7 @@
 #include "desk/devices/PictureBox.h"
 #include "desk/uFormPrincipal.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QtTest>
@@ -124,6 +126,55 @@ private slots:
         QCOMPARE(visits.recordCount(), 2);
         QCOMPARE(visits.value(0, u"CPF"_s).toString(), u"1001"_s);
         QCOMPARE(visits.value(1, u"CPF"_s).toString(), u"1002"_s);
+    }
+
+    // The server opens the file anew once no desk holds it: a folder without
+    // write permission changes nothing, a file without it refuses every
+    // connection with the server's text, and the desk works again, without
+    // a restart, once the file is writable.
+    void readOnlyDatabaseIsReportedAndTheDeskGoesOnOnceWritable()
+    {
+        ModalAnswerer answerer;
+        QVERIFY(FormPrincipal);
+        const QString folder = m_db->folder();
+        const QString file = m_db->path();
+        const auto writable = QFile::permissions(folder);
+        const auto fileWritable = QFile::permissions(file);
+        const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                              | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+        auto restore = qScopeGuard([&] {
+            QFile::setPermissions(folder, writable);
+            QFile::setPermissions(file, fileWritable);
+        });
+
+        DM->FDConn->close();
+        QVERIFY(QFile::setPermissions(folder, readOnly));
+        registerVisit(answerer, u"2001"_s);
+        QCOMPARE(answerer.texts(), QStringList{u"Visita Registrado com sucesso !!!"_s});
+
+        DM->FDConn->close();
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        registerVisit(answerer, u"2002"_s);
+        QCOMPARE(answerer.seen().size(), 1);
+        QCOMPARE(answerer.seen().first().caption, u"Quelmora"_s);   // the standard error box
+        QCOMPARE(answerer.seen().first().icon, QMessageBox::Critical);
+        QVERIFY2(answerer.seen().first().text.contains(u"no permission for read-write access"_s),
+                 qPrintable(answerer.seen().first().text));
+        QCOMPARE(FormPrincipal->txtNome->text(), u"VISITANTE 2002"_s);   // kept for another try
+
+        QVERIFY(QFile::setPermissions(file, fileWritable));
+        QVERIFY(QFile::setPermissions(folder, writable));
+        answerer.clear();
+        QTest::mouseClick(FormPrincipal->btnGravar, Qt::LeftButton);
+        QCOMPARE(answerer.texts(), QStringList{u"Visita Registrado com sucesso !!!"_s});
+
+        FDConnection other;
+        m_db->configure(&other);
+        FDQuery visits(&other, {u"SELECT CPF FROM VISITAS WHERE CPF STARTING WITH '200' ORDER BY CPF"_s});
+        visits.open();
+        QCOMPARE(visits.recordCount(), 2);
+        QCOMPARE(visits.value(0, u"CPF"_s).toString(), u"2001"_s);
+        QCOMPARE(visits.value(1, u"CPF"_s).toString(), u"2002"_s);
     }
 };
 
