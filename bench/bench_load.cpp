@@ -303,18 +303,14 @@ int runCheckout(const Options &o)
                 open->setRecNo(row);
                 const QString cpf = open->fieldByName(u"CPF"_s).toString();
                 const int badge = open->fieldByName(u"CRACHA"_s).toInt();
-                dm.SP_DataHora_Server->execProc();
-                StoredProc *out = dm.SP_BaixaCracha;
-                out->setParam(u"CPF"_s, cpf);
-                out->setParam(u"CRACHA"_s, badge);
-                out->setParam(u"SITUACAO_CRACHA"_s, u"FECHADO"_s);
-                out->setParam(u"HORA_SAIDA"_s,
-                              dm.SP_DataHora_Server->param(u"HORA"_s).toTime().toString(u"HH:mm:ss"_s));
-                out->execProc();
+                VisitRegistration::checkOut(dm, cpf, badge);
                 log.write({u"OUT"_s, cpf, QString::number(badge)});
             }
         } catch (const std::exception &e) {
-            log.write({u"OUTFAIL"_s, clean(StandardErrorBox::text(QString::fromUtf8(e.what())))});
+            // What the report shows, or what the open-badges window shows for
+            // any failure of a check-out.
+            log.write({u"OUTFAIL"_s, o.period ? clean(StandardErrorBox::text(QString::fromUtf8(e.what())))
+                                              : u"Erro na Gravação e Baixa do Crachás."_s});
             QThread::msleep(100);
         }
         QThread::msleep(2 + rng.bounded(8));

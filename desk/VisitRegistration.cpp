@@ -4,6 +4,7 @@
 #include "data/FDQuery.h"
 #include "data/StoredProc.h"
 #include "data/U_DM.h"
+#include "ui/DateText.h"
 
 using namespace Qt::StringLiterals;
 
@@ -67,6 +68,17 @@ Outcome record(TDM &dm, const VisitRecord &visit)
         throw;
     }
     return Outcome::Registered;
+}
+
+void checkOut(TDM &dm, const QString &document, int badge)
+{
+    dm.SP_DataHora_Server->execProc();
+    StoredProc *call = dm.SP_BaixaCracha;
+    call->setParam(u"CPF"_s, document);
+    call->setParam(u"CRACHA"_s, badge);
+    call->setParam(u"SITUACAO_CRACHA"_s, u"FECHADO"_s);
+    call->setParam(u"HORA_SAIDA"_s, DateText::formatTime(dm.SP_DataHora_Server->param(u"HORA"_s).toTime()));
+    call->execProc();
 }
 
 } // namespace VisitRegistration

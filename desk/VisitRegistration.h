@@ -27,8 +27,8 @@ struct VisitRecord
 };
 
 // Writing a visit: the visitor's data (inserted or updated by document), the
-// server's date and time, and the visit with its badge open. Database
-// failures are thrown as DatabaseError.
+// server's date and time, and the visit with its badge open; and closing it
+// when the badge comes back. Database failures are thrown as DatabaseError.
 namespace VisitRegistration {
 
 enum class Outcome { Registered, BadgeInUse };
@@ -43,5 +43,9 @@ bool badgeOpen(TDM &dm, int badge);
 // BadgeInUse when another desk handed out the same badge a moment before
 // (the visitor's data is written by then; the visit is not).
 Outcome record(TDM &dm, const VisitRecord &visit);
+
+// Closes the visitor's open visit holding the badge, with the server's time
+// as the time of leaving.
+void checkOut(TDM &dm, const QString &document, int badge);
 
 } // namespace VisitRegistration

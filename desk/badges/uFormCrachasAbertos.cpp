@@ -1,5 +1,7 @@
 #include "desk/badges/uFormCrachasAbertos.h"
 
+#include "desk/VisitRegistration.h"
+
 #include "data/FDQuery.h"
 #include "data/StoredProc.h"
 #include "data/U_DM.h"
@@ -132,14 +134,7 @@ void TFormCrachasAbertos::BitBtn1Click()
     if (!Messages::confirm(u"Confirma o Retorno do Cracha ?"_s, this))
         return;
     try {
-        DM->SP_DataHora_Server->execProc();
-        const QString saida = DateText::formatTime(DM->SP_DataHora_Server->param(u"HORA"_s).toTime());
-        StoredProc *baixa = DM->SP_BaixaCracha;
-        baixa->setParam(u"CPF"_s, wcpf);
-        baixa->setParam(u"CRACHA"_s, wcracha);
-        baixa->setParam(u"SITUACAO_CRACHA"_s, u"FECHADO"_s);
-        baixa->setParam(u"HORA_SAIDA"_s, saida);
-        baixa->execProc();
+        VisitRegistration::checkOut(*DM, wcpf, wcracha);
         DM->qryCrachasEmAberto->close();
         DM->qryCrachasEmAberto->open();
     } catch (const std::exception &) {
