@@ -5,7 +5,9 @@
 // against what every desk was told.
 //
 //   build/bench/bench_load/bench_load --workers 8 --visits 1000
-//   build/bench/bench_load/bench_load --workers 4 --visits 200 --kills 100
+//   build/bench/bench_load/bench_load --workers 4 --kills 100
+//   build/bench/bench_load/bench_load --workers 1 --visits 30 --tamper
+//     (changes the database after the run: the checks must find each change)
 //
 // Needs root (it starts and kills the server through scripts/); the server's
 // SYSDBA password comes from FIREBIRD_TEST_PASSWORD (default "brisktone").
@@ -22,6 +24,7 @@
 #include "../tests/support/TestDatabase.h"
 
 #include "data/DataModuleBase.h"
+#include "data/DatabaseError.h"
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
 #include "data/StationFile.h"
@@ -74,6 +77,7 @@ struct Options
     int worker = -1;
     bool checkout = false;
     bool period = false;
+    bool tamper = false;
     QString log;
     QString stop;
 };
@@ -95,6 +99,7 @@ Options parse(const QStringList &args)
     o.worker = argValue(args, u"--worker"_s, u"-1"_s).toInt();
     o.checkout = args.contains(u"--checkout"_s);
     o.period = args.contains(u"--period"_s);
+    o.tamper = args.contains(u"--tamper"_s);
     o.log = argValue(args, u"--log"_s);
     o.stop = argValue(args, u"--stop"_s);
     return o;
@@ -175,7 +180,12 @@ QImage frame(int worker, int take)
     return image;
 }
 
-bool stopRequested(const Options &o) { return !o.stop.isEmpty() && QFile::exists(o.stop); }
+// Asked to stop, or the controller is gone (killed by a time limit, say).
+bool stopRequested(const Options &o)
+{
+    static const pid_t controller = getppid();
+    return (!o.stop.isEmpty() && QFile::exists(o.stop)) || getppid() != controller;
+}
 
 int runWorker(const Options &o)
 {
@@ -192,7 +202,8 @@ int runWorker(const Options &o)
 
     QStringList documents;   // this desk's visitors so far
     const bool untilStopped = !o.stop.isEmpty();
-    for (int i = 0; untilStopped ? !stopRequested(o) : i < o.visits; ++i) {
+    stopRequested(o);   // notes the controller
+    for (int i = 0; untilStopped ? !stopRequested(o) : i < o.visits && !stopRequested(o); ++i) {
         QString document;
         if (!documents.isEmpty() && rng.bounded(2) == 0) {
             document = documents.at(rng.bounded(int(documents.size())));
@@ -225,11 +236,12 @@ int runWorker(const Options &o)
             // The capture is encoded when the visit is saved.
             visit.photo = Picture::fromBitmap(frames.at(rng.bounded(int(frames.size())))).toJpeg();
             log.write({u"BEGIN"_s, token, VisitRegistration::normalisedDocument(document),
-                       QString::number(badge), visit.name, visit.company, visit.phone,
+                       QString::number(badge), visit.name, visit.company, visit.phone, visit.otherDocument,
                        visit.placeId.toString(), visit.visited, visit.obs, QString::number(visit.type),
                        visit.deadline.toString(Qt::ISODate), md5(visit.photo)});
+            dm.SP_INS_UDP_VISITANTES->clearParams();
             dm.SP_GravaVisita->clearParams();
-            QString outcome, text;
+            QString outcome, text, kind;
             try {
                 if (badge > 0 && VisitRegistration::badgeOpen(dm, badge))
                     outcome = u"PRECHECK"_s;
@@ -237,14 +249,22 @@ int runWorker(const Options &o)
                     outcome = u"OK"_s;
                 else
                     outcome = u"RACE"_s;
+            } catch (const DatabaseError &e) {
+                // What the standard error box shows, and whether the server
+                // or the connection to it was the cause.
+                outcome = u"FAIL"_s;
+                text = StandardErrorBox::text(QString::fromUtf8(e.what()));
+                kind = FDConnection::isConnectionLost(e.sqlCode(), e.message()) ? u"connection"_s
+                                                                                 : u"sqlcode %1"_s.arg(e.sqlCode());
             } catch (const std::exception &e) {
                 outcome = u"FAIL"_s;
                 text = StandardErrorBox::text(QString::fromUtf8(e.what()));
+                kind = u"other"_s;
             }
             const double ms = double(timer.nsecsElapsed()) / 1e6;
             log.write({u"END"_s, token, outcome, dm.SP_GravaVisita->commitSent() ? u"1"_s : u"0"_s,
-                       QString::number(ms, 'f', 3), QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
-                       clean(text)});
+                       QString::number(ms, 'f', 3), dm.SP_INS_UDP_VISITANTES->commitSent() ? u"1"_s : u"0"_s,
+                       clean(text), kind});
             if (outcome == u"OK"_s)
                 break;
             if (outcome != u"FAIL"_s) {
@@ -255,7 +275,7 @@ int runWorker(const Options &o)
             }
             // The receptionist reads the message and presses Gravar again.
             QThread::msleep(100 + rng.bounded(200));
-            if (untilStopped && stopRequested(o) && attempt > 50)
+            if (stopRequested(o) && (attempt > 50 || !untilStopped))
                 break;
         }
     }
@@ -322,11 +342,12 @@ int runCheckout(const Options &o)
 
 struct Attempt
 {
-    QString token, document, outcome, text;
+    QString token, document, outcome, text, kind;
     QStringList visitor;   // name .. photo md5, as written
     int worker = 0;
     int badge = 0;
-    bool commitSent = false;
+    bool commitSent = false;          // the visit's commit was asked for
+    bool visitorCommitSent = false;   // the visitor's commit was asked for
     bool ended = false;
     double ms = 0;
 };
@@ -353,21 +374,23 @@ QList<Attempt> readLog(const QString &path, int worker, int *checkouts, int *per
     while (!file.atEnd()) {
         const QString line = QString::fromUtf8(file.readLine()).chopped(1);
         const QStringList f = line.split(u'\t');
-        if (f.value(0) == u"BEGIN"_s && f.size() >= 13) {
+        if (f.value(0) == u"BEGIN"_s && f.size() >= 14) {
             Attempt a;
             a.token = f.at(1);
             a.document = f.at(2);
             a.badge = f.at(3).toInt();
-            a.visitor = f.mid(4, 9);
+            a.visitor = f.mid(4, 10);
             a.worker = worker;
             byToken.insert(a.token, attempts.size());
             attempts.append(a);
-        } else if (f.value(0) == u"END"_s && f.size() >= 7) {
+        } else if (f.value(0) == u"END"_s && f.size() >= 8 && byToken.contains(f.at(1))) {
             Attempt &a = attempts[byToken.value(f.at(1))];
             a.outcome = f.at(2);
             a.commitSent = f.at(3) == u"1"_s;
             a.ms = f.at(4).toDouble();
+            a.visitorCommitSent = f.at(5) == u"1"_s;
             a.text = f.at(6);
+            a.kind = f.at(7);
             a.ended = true;
         } else if (f.value(0) == u"OUT"_s && checkouts) {
             ++*checkouts;
@@ -452,12 +475,14 @@ int runController(const Options &o, const QString &self)
 
     int killsDone = 0;
     QList<double> restartMs;
+    Report report;
     if (faults) {
         QRandomGenerator rng(o.seed);
         QThread::msleep(1000);
         for (; killsDone < o.kills; ++killsDone) {
             QThread::msleep(150 + rng.bounded(1200));
             killServer();
+            report.require(!serverRunning(), u"the server survived kill %1"_s.arg(killsDone + 1));
             QThread::msleep(rng.bounded(300));
             QElapsedTimer restart;
             restart.start();
@@ -481,20 +506,40 @@ int runController(const Options &o, const QString &self)
     period->waitForFinished(-1);
 
     // ---- what the desks were told, against the database -----------------
-    Report report;
-    for (QProcess *p : desks)
-        report.require(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, u"a desk process crashed"_s);
-    report.require(checkout->exitStatus() == QProcess::NormalExit && period->exitStatus() == QProcess::NormalExit,
-                   u"the check-out or period process crashed"_s);
+    const QList<QProcess *> processes = QList<QProcess *>(desks) << checkout << period;
+    for (QProcess *p : processes)
+        report.require(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0,
+                       u"process %1 crashed or failed"_s.arg(p->arguments().join(u' ')));
+    report.require(killsDone == o.kills, u"only %1 of %2 kills done"_s.arg(killsDone).arg(o.kills));
 
     QList<Attempt> attempts;
     for (int w = 0; w < o.workers; ++w)
         attempts += readLog(logs.filePath(u"desk-%1.log"_s.arg(w)), w, nullptr, nullptr, nullptr);
-    int checkouts = 0, periods = 0, checkoutFailures = 0;
-    readLog(logs.filePath(u"checkout.log"_s), -1, &checkouts, &periods, &checkoutFailures);
-    readLog(logs.filePath(u"period.log"_s), -1, &checkouts, &periods, &checkoutFailures);
+    int checkouts = 0, periods = 0, checkoutFailures = 0, periodFailures = 0;
+    readLog(logs.filePath(u"checkout.log"_s), -1, &checkouts, nullptr, &checkoutFailures);
+    readLog(logs.filePath(u"period.log"_s), -1, nullptr, &periods, &periodFailures);
+    report.require(attempts.size() > 0 && checkouts > 0 && periods > 0, u"a process did no work"_s);
 
     QSqlDatabase c = openCheck(db);
+    if (o.tamper) {
+        // The checks' own proof: a confirmed visit lost, a visit no desk
+        // confirmed, and a visitor row overwritten must all be found.
+        const auto first = std::find_if(attempts.cbegin(), attempts.cend(),
+                                        [](const Attempt &a) { return a.outcome == u"OK"_s; });
+        if (first == attempts.cend())
+            qFatal("nothing confirmed to tamper with");
+        c.transaction();
+        QSqlQuery t(c);
+        t.prepare(u"DELETE FROM VISITAS WHERE LIBERADO_POR = ?"_s);
+        t.addBindValue(first->token);
+        t.exec();
+        t.exec(u"INSERT INTO VISITAS (CPF, ID_LOCAL_VISITADO, DATA_VISITA, CRACHA, SITUACAO_CRACHA, LIBERADO_POR) "
+               u"VALUES ('0', 1, CURRENT_DATE, 0, 'ABERTO', 'TAMPERED')"_s);
+        t.prepare(u"UPDATE VISITANTES SET NOME = 'TAMPERED' WHERE CPF = ?"_s);
+        t.addBindValue(first->document);
+        t.exec();
+        c.commit();
+    }
     QHash<QString, int> stored;   // visits by token
     {
         QSqlQuery q(c);
@@ -504,9 +549,11 @@ int runController(const Options &o, const QString &self)
     }
     QHash<QString, const Attempt *> byToken;
     QHash<QString, QList<const Attempt *>> byDocument;
+    QHash<QString, int> storedByRegistration;   // "W<desk>-<n>": every try of one registration
     for (const Attempt &a : attempts) {
         byToken.insert(a.token, &a);
         byDocument[a.document].append(&a);
+        storedByRegistration[a.token.section(u'-', 0, 1)] += stored.value(a.token);
     }
     int ok = 0, precheck = 0, race = 0, failed = 0, failedStored = 0;
     QList<double> okMs;
@@ -524,7 +571,11 @@ int runController(const Options &o, const QString &self)
         } else if (a.outcome == u"FAIL"_s) {
             ++failed;
             ++failureTexts[a.text];
-            report.require(!a.text.isEmpty(), u"%1 failed with no text"_s.arg(a.token));
+            // Under load alone nothing may fail; with kills, only for want of
+            // the server (lost, refused while it starts, or not there).
+            report.require(faults, u"%1 failed without a fault: %2"_s.arg(a.token, a.text));
+            report.require(a.kind == u"connection"_s || a.text.contains(u"connection rejected"_s),
+                           u"%1 failed for another reason (%2): %3"_s.arg(a.token, a.kind, a.text));
             // Stored although it failed: only when its commit had been asked
             // for and the answer was lost with the server.
             report.require(n == 0 || (n == 1 && a.commitSent),
@@ -534,6 +585,12 @@ int runController(const Options &o, const QString &self)
     }
     for (auto it = stored.cbegin(); it != stored.cend(); ++it)
         report.require(byToken.contains(it.key()), u"visit %1 stored that no desk wrote"_s.arg(it.key()));
+    // A registration whose commit answer was lost and that the receptionist
+    // repeated is stored twice: the desk cannot tell. Counted, and allowed
+    // only for that cause (each stored failure was checked above).
+    int storedTwice = 0;
+    for (int n : std::as_const(storedByRegistration))
+        storedTwice += n > 1 ? 1 : 0;
 
     {
         QSqlQuery q(c);
@@ -542,22 +599,33 @@ int runController(const Options &o, const QString &self)
         while (q.next())
             report.require(false, u"badge %1 open %2 times"_s.arg(q.value(0).toInt()).arg(q.value(1).toInt()));
     }
+    // Each check-out closed one open visit; a failed one may have, when its
+    // answer was lost.
+    {
+        QSqlQuery q(c);
+        q.exec(u"SELECT COUNT(*) FROM VISITAS WHERE SITUACAO_CRACHA = 'FECHADO'"_s);
+        q.next();
+        const int closed = q.value(0).toInt();
+        report.require(closed >= checkouts && closed <= checkouts + checkoutFailures,
+                       u"%1 visits closed for %2 check-outs (%3 failed)"_s.arg(closed).arg(checkouts).arg(
+                           checkoutFailures));
+    }
 
     // Each visitor row holds the last registration that surely wrote it, or
-    // a later one that failed after it may have.
+    // a later one that failed once the visitor's commit had been asked for.
     int visitorsChecked = 0;
     {
         QSqlQuery q(c);
-        q.exec(u"SELECT CPF, NOME, EMPRESA, TELEFONE, ID_LOCAL_VISITADO, VISITADO, OBS, TIPO, VECTO_INTEGRACAO, FOTO "
-               u"FROM VISITANTES"_s);
+        q.exec(u"SELECT CPF, NOME, EMPRESA, TELEFONE, RG, ID_LOCAL_VISITADO, VISITADO, OBS, TIPO, "
+               u"VECTO_INTEGRACAO, FOTO FROM VISITANTES"_s);
         QSet<QString> seen;
         while (q.next()) {
             const QString cpf = q.value(0).toString();
             seen.insert(cpf);
-            const QStringList row{q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                                  q.value(4).toString(), q.value(5).toString(), q.value(6).toString(),
-                                  q.value(7).toString(), q.value(8).toDate().toString(Qt::ISODate),
-                                  md5(q.value(9).toByteArray())};
+            QStringList row;
+            for (int i = 1; i <= 8; ++i)
+                row.append(q.value(i).toString());
+            row << q.value(9).toDate().toString(Qt::ISODate) << md5(q.value(10).toByteArray());
             const QList<const Attempt *> list = byDocument.value(cpf);
             qsizetype last = -1;
             for (qsizetype i = 0; i < list.size(); ++i)
@@ -566,7 +634,7 @@ int runController(const Options &o, const QString &self)
             bool matches = false;
             for (qsizetype i = qMax<qsizetype>(last, 0); i < list.size() && !matches; ++i) {
                 const Attempt *a = list.at(i);
-                const bool candidate = i == last || (i > last && (a->outcome == u"FAIL"_s || !a->ended));
+                const bool candidate = i == last || (i > last && a->outcome == u"FAIL"_s && a->visitorCommitSent);
                 matches = candidate && a->visitor == row;
             }
             report.require(matches, u"visitor %1 holds %2"_s.arg(cpf, row.mid(0, 3).join(u'/')));
@@ -580,8 +648,10 @@ int runController(const Options &o, const QString &self)
         }
     }
 
-    // After a failure, the same desk registered again without a restart.
+    // The faults were felt, and after its last failure each desk registered
+    // again without a restart.
     if (faults) {
+        report.require(failed > 0, u"no registration ever failed: the kills missed"_s);
         for (int w = 0; w < o.workers; ++w) {
             qsizetype lastFail = -1, lastOk = -1;
             for (qsizetype i = 0; i < attempts.size(); ++i) {
@@ -600,10 +670,10 @@ int runController(const Options &o, const QString &self)
     printf("desks %d, visits each %d, kills %d/%d, badges %d\n", o.workers, faults ? -1 : o.visits, killsDone,
            o.kills, o.badges);
     printf("registrations confirmed %d, refused by the badge check %d, refused by the database %d, failed %d "
-           "(of which stored after a lost commit answer %d)\n",
-           ok, precheck, race, failed, failedStored);
-    printf("visitor rows checked %d; check-outs %d, period queries %d, check-out failures %d\n", visitorsChecked,
-           checkouts, periods, checkoutFailures);
+           "(of which stored after a lost commit answer %d; registrations stored twice %d)\n",
+           ok, precheck, race, failed, failedStored, storedTwice);
+    printf("visitor rows checked %d; check-outs %d (failed %d), period queries %d (failed %d)\n", visitorsChecked,
+           checkouts, checkoutFailures, periods, periodFailures);
     printf("wall %.1f s; throughput %.1f confirmed registrations/s\n", seconds, double(ok) / seconds);
     printf("registration ms: median %.2f, p99 %.2f, slowest %.2f\n", percentile(okMs, 0.5), percentile(okMs, 0.99),
            okMs.isEmpty() ? 0.0 : *std::max_element(okMs.cbegin(), okMs.cend()));
@@ -612,6 +682,18 @@ int runController(const Options &o, const QString &self)
                *std::max_element(restartMs.cbegin(), restartMs.cend()));
     for (auto it = failureTexts.cbegin(); it != failureTexts.cend(); ++it)
         printf("  failure shown %d times: %s\n", it.value(), qPrintable(it.key()));
+    if (o.tamper) {
+        const QStringList expected{u"stored 0 times"_s, u"visit TAMPERED stored that no desk wrote"_s,
+                                   u"holds TAMPERED"_s};
+        bool all = true;
+        for (const QString &e : expected) {
+            const bool found = std::any_of(report.failures.cbegin(), report.failures.cend(),
+                                           [&](const QString &f) { return f.contains(e); });
+            printf("tampering found (%s): %s\n", qPrintable(e), found ? "yes" : "NO");
+            all = all && found;
+        }
+        return all ? 0 : 1;
+    }
     if (!report.failures.isEmpty()) {
         printf("PROPERTIES BROKEN:\n");
         for (const QString &f : report.failures)

@@ -136,8 +136,15 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
         m_error = u"O texto contém caracteres que não podem ser gravados no arquivo INI."_s;
         return false;
     }
-    if (value.contains(u'\n') || value.contains(u'\r') || key.contains(u'=')
-        || key.contains(u'\n') || section.contains(u']') || section.contains(u'\n')) {
+    // Names the reader could not find again are refused: blanks at either
+    // end (the reader trims them), a key read as a comment or a section.
+    const auto blankAtAnEnd = [](const QString &name) {
+        return !name.isEmpty() && (name.front() == u' ' || name.front() == u'\t' || name.back() == u' '
+                                   || name.back() == u'\t');
+    };
+    if (value.contains(u'\n') || value.contains(u'\r') || key.contains(u'=') || key.contains(u'\n')
+        || key.startsWith(u';') || key.startsWith(u'[') || blankAtAnEnd(key) || section.contains(u']')
+        || section.contains(u'\n') || blankAtAnEnd(section)) {
         m_error = u"Seção, chave ou valor inválido para um arquivo INI."_s;
         return false;
     }
@@ -152,14 +159,17 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
         updated.replace(eq + 1, hit.keyLine.end - eq - 1, valueBytes);
     } else {
         QByteArray newLine = keyBytes + '=' + valueBytes + eol;
+        // A last line without its line end gets one first; a lone CR left
+        // there is completed, not doubled (that would change the line).
+        const QByteArray endOfLastLine = updated.endsWith('\r') ? QByteArray("\n") : eol;
         if (hit.sectionFound) {
             qsizetype at = hit.insertAt;
             if (at == updated.size() && !updated.isEmpty() && !updated.endsWith('\n'))
-                newLine.prepend(eol);
+                newLine.prepend(endOfLastLine);
             updated.insert(at, newLine);
         } else {
             if (!updated.isEmpty() && !updated.endsWith('\n'))
-                updated += eol;
+                updated += endOfLastLine;
             updated += '[' + sectionBytes + ']' + eol + newLine;
         }
     }

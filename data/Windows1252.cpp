@@ -62,9 +62,11 @@ QByteArray encodeLossy(const QString &text, char replacement)
 
 bool fits(const QString &text)
 {
-    for (QChar c : text)
-        if (byteFor(c.unicode()) < 0)
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x80 && u < 0xA0) || byteFor(u) < 0)
             return false;
+    }
     return true;
 }
 

@@ -16,6 +16,8 @@ bool encode(const QString &text, QByteArray *out);
 // Each character with no place in the code page becomes the replacement byte.
 QByteArray encodeLossy(const QString &text, char replacement = '?');
 
+// Whether every character can be typed into a field the database stores:
+// a character of the code page, not one of the C1 controls.
 bool fits(const QString &text);
 
 } // namespace Windows1252

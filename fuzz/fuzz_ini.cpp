@@ -30,25 +30,15 @@ QString filePath()
     return path;
 }
 
-bool blankOrControl(QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; }
-
-// A name or value that reads back exactly as written: printable, nothing
-// the reader trims at either end, and (for a value) no enclosing quotes.
-bool clean(const QString &text, bool isValue)
+// A value that reads back exactly as written: nothing the reader trims at
+// either end, and no enclosing quotes. (Names the reader could not find
+// again are refused by the writer itself.)
+bool readsBackAsWritten(const QString &value)
 {
-    if (!isValue && text.isEmpty())
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    if (!value.isEmpty() && (blank(value.front()) || blank(value.back())))
         return false;
-    for (QChar c : text)
-        if (c.category() == QChar::Other_Control)
-            return false;
-    if (!text.isEmpty() && (blankOrControl(text.front()) || blankOrControl(text.back())))
-        return false;
-    if (isValue && text.size() >= 2 && (text.front() == u'"' || text.front() == u'\'')
-        && text.back() == text.front())
-        return false;
-    if (!isValue && (text.front() == u';' || text.front() == u'['))
-        return false;
-    return true;
+    return !(value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front());
 }
 
 void require(bool condition, const char *what)
@@ -94,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                           && otherKey.trimmed().compare(key.trimmed(), Qt::CaseInsensitive) == 0;
     if (!samePair)
         require(again.readString(otherSection, otherKey, absent) == otherBefore, "another key kept its value");
-    if (clean(section, false) && clean(key, false) && clean(value, true))
+    if (readsBackAsWritten(value))
         require(again.readString(section, key, absent) == value, "the written value reads back");
     return 0;
 }

@@ -116,7 +116,10 @@ bool decompress(jpeg_decompress_struct &cinfo, ErrorManager &err, const QByteArr
     JDIMENSION rows = cinfo.output_height;
     if (!cmyk && visible.isValid() && !visible.isEmpty()) {
         if (JDIMENSION(visible.width()) < cinfo.output_width) {
-            JDIMENSION xoffset = 0, width = JDIMENSION(visible.width());
+            // One column more than shown: smoothing the colours of the last
+            // shown column needs its right-hand neighbour, which a crop that
+            // ended on it would not decode.
+            JDIMENSION xoffset = 0, width = JDIMENSION(visible.width()) + 1;
             jpeg_crop_scanline(&cinfo, &xoffset, &width);
         }
         rows = std::min(rows, JDIMENSION(visible.height()));

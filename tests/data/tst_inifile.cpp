@@ -49,6 +49,7 @@ private slots:
 
         QVERIFY(Windows1252::fits(u"€ “aspas” – ção"_s));
         QVERIFY(!Windows1252::fits(u"Ω"_s));
+        QVERIFY(!Windows1252::fits(QString(QChar(0x81))));   // a byte, but no character to type
         QByteArray untouched("x");
         QVERIFY(!Windows1252::encode(u"aΩb"_s, &untouched));
         QCOMPARE(untouched, QByteArray("x"));
@@ -146,6 +147,8 @@ private slots:
         QTest::newRow("key added to a last section without line end")
             << QByteArray("[A]\r\nk=1") << u"A"_s << u"n"_s << u"v"_s
             << QByteArray("[A]\r\nk=1\r\nn=v\r\n");
+        QTest::newRow("key added after a last line ending in a lone CR")
+            << QByteArray("[\r") << QString() << u"a"_s << u"v"_s << QByteArray("[\r\na=v\r\n");
         QTest::newRow("accented value written in Windows-1252")
             << QByteArray("[Parametros]\r\nNomePortaria=x\r\n") << u"Parametros"_s << u"NomePortaria"_s
             << u"Portaria Sul – Ação"_s
@@ -178,21 +181,28 @@ private slots:
 
     void writeRefusesWhatTheFileCannotHold_data()
     {
+        QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        QTest::newRow("character outside Windows-1252") << u"k"_s << u"日本"_s;
-        QTest::newRow("line break in the value") << u"k"_s << u"a\r\nb=c"_s;
-        QTest::newRow("equals sign in the key") << u"k=j"_s << u"v"_s;
+        QTest::newRow("character outside Windows-1252") << u"A"_s << u"k"_s << u"日本"_s;
+        QTest::newRow("line break in the value") << u"A"_s << u"k"_s << u"a\r\nb=c"_s;
+        QTest::newRow("equals sign in the key") << u"A"_s << u"k=j"_s << u"v"_s;
+        // Names the reader could not find again.
+        QTest::newRow("key read as a comment") << u"A"_s << u";k"_s << u"v"_s;
+        QTest::newRow("key read as a section") << u"A"_s << u"[B]"_s << u"v"_s;
+        QTest::newRow("blank after the key") << u"A"_s << u"k "_s << u"v"_s;
+        QTest::newRow("blank before the section") << u"\tA"_s << u"k"_s << u"v"_s;
     }
 
     void writeRefusesWhatTheFileCannotHold()
     {
+        QFETCH(QString, section);
         QFETCH(QString, key);
         QFETCH(QString, value);
         const QByteArray before("[A]\r\nk=1\r\n");
         const QString path = fileWith(before);
         IniFile ini(path);
-        QVERIFY(!ini.writeString(u"A"_s, key, value));
+        QVERIFY(!ini.writeString(section, key, value));
         QVERIFY(!ini.errorString().isEmpty());
         QCOMPARE(bytesOf(path), before);
     }

@@ -90,6 +90,12 @@ private slots:
         QTest::newRow("not a JPEG") << QByteArray("BM not a jpeg at all") << int(JERR_NO_SOI);
         QTest::newRow("truncated") << good.left(good.size() / 2) << int(JWRN_JPEG_EOF);
         QTest::newRow("header only") << good.left(20) << int(JWRN_JPEG_EOF);
+        // A damaged header must not make the desk set aside gigabytes.
+        QByteArray huge = good;
+        const qsizetype sof = huge.indexOf("\xFF\xC0");
+        huge[sof + 5] = huge[sof + 7] = char(0xFF);
+        huge[sof + 6] = huge[sof + 8] = char(0xDC);
+        QTest::newRow("declares 65500 x 65500 pixels") << huge << int(JERR_IMAGE_TOO_BIG);
     }
 
     void unreadableBytesRaiseTheLibraryCode()
@@ -103,6 +109,18 @@ private slots:
             QCOMPARE(e.messageCode(), code);
             QCOMPARE(QString::fromUtf8(e.what()), u"JPEG error #%1"_s.arg(code));
         }
+    }
+
+    // The photo box decodes only what it shows of a large photo: the same
+    // pixels as the whole picture's top-left corner, to the last column.
+    void partShownIsTheTopLeftOfTheWholePicture()
+    {
+        const QByteArray photo = Jpeg::encode(cameraLikePicture(640, 480), 90);
+        QSize full;
+        const QImage part = Jpeg::decode(photo, QSize(160, 120), &full);
+        QCOMPARE(full, QSize(640, 480));
+        QCOMPARE(part.size(), QSize(160, 120));
+        QCOMPARE(part, Jpeg::decode(photo).copy(0, 0, 160, 120));
     }
 
     void storedPictureKeepsItsBytes()
