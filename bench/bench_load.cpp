@@ -105,19 +105,6 @@ Options parse(const QStringList &args)
     return o;
 }
 
-QString sourceDir() { return QString::fromUtf8(QUELMORA_SOURCE_DIR); }
-
-bool runScript(const QString &script)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"FIREBIRD_TEST_PASSWORD"_s, TestDatabase::serverPassword());
-    p.setProcessEnvironment(env);
-    p.start(u"bash"_s, {sourceDir() + u"/scripts/"_s + script});
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 bool serverRunning()
 {
     QProcess pgrep;
@@ -430,7 +417,7 @@ int runController(const Options &o, const QString &self)
         fprintf(stderr, "bench_load: killing and starting the server needs root, as scripts/test runs it\n");
         return 77;
     }
-    if (!runScript(u"start-firebird-server"_s)) {
+    if (!TestDatabase::startServer()) {
         fprintf(stderr, "bench_load: the Firebird server could not be started\n");
         return 2;
     }
@@ -486,7 +473,7 @@ int runController(const Options &o, const QString &self)
             QThread::msleep(rng.bounded(300));
             QElapsedTimer restart;
             restart.start();
-            if (!runScript(u"start-firebird-server"_s)) {
+            if (!TestDatabase::startServer()) {
                 fprintf(stderr, "bench_load: the server did not start again after kill %d\n", killsDone + 1);
                 break;
             }

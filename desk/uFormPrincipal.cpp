@@ -2,9 +2,7 @@
 
 #include "desk/VisitRegistration.h"
 
-#include "data/DatabaseError.h"
 #include "data/FDQuery.h"
-#include "data/StoredProc.h"
 #include "data/IniFile.h"
 #include "data/StationFile.h"
 #include "data/U_DM.h"

@@ -3,12 +3,10 @@
 #include "desk/VisitRegistration.h"
 
 #include "data/FDQuery.h"
-#include "data/StoredProc.h"
 #include "data/U_DM.h"
 #include "desk/devices/PictureBox.h"
 #include "desk/uFormPrincipal.h"
 #include "ui/DBGrid.h"
-#include "ui/DateText.h"
 #include "ui/EnterKeyRule.h"
 #include "ui/FieldExit.h"
 #include "ui/Messages.h"

@@ -35,16 +35,6 @@ bool serverListens()
     return socket.waitForConnected(500);
 }
 
-bool run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"FIREBIRD_TEST_PASSWORD"_s, TestDatabase::serverPassword());
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 } // namespace
 
 class TestReconnect : public QObject
@@ -56,11 +46,26 @@ class TestReconnect : public QObject
 
     void restartServer()
     {
-        run(u"pkill"_s, {u"-x"_s, u"fbguard"_s});
-        run(u"pkill"_s, {u"-x"_s, u"firebird"_s});
+        QProcess::execute(u"pkill"_s, {u"-x"_s, u"fbguard"_s});
+        QProcess::execute(u"pkill"_s, {u"-x"_s, u"firebird"_s});
         QTRY_VERIFY_WITH_TIMEOUT(!serverListens(), 20000);
-        QVERIFY(run(u"bash"_s, {TestDatabase::sourceDir() + u"/scripts/start-firebird-server"_s}));
+        QVERIFY(TestDatabase::startServer());
         QTRY_VERIFY_WITH_TIMEOUT(serverListens(), 20000);
+    }
+
+    // The documents of the stored visits that start with the prefix, read
+    // over a connection of their own.
+    QStringList storedVisits(const QString &prefix) const
+    {
+        FDConnection other;
+        m_db->configure(&other);
+        FDQuery visits(&other, {u"SELECT CPF FROM VISITAS WHERE CPF STARTING WITH :P ORDER BY CPF"_s});
+        visits.setParam(u"P"_s, prefix);
+        visits.open();
+        QStringList documents;
+        for (int row = 0; row < visits.recordCount(); ++row)
+            documents.append(visits.value(row, u"CPF"_s).toString());
+        return documents;
     }
 
     void registerVisit(ModalAnswerer &answerer, const QString &document)
@@ -119,13 +124,7 @@ private slots:
         DM->qryNroCrachaAberto->setParam(0, 1);
         DM->qryNroCrachaAberto->open();
 
-        FDConnection other;
-        m_db->configure(&other);
-        FDQuery visits(&other, {u"SELECT CPF FROM VISITAS ORDER BY CPF"_s});
-        visits.open();
-        QCOMPARE(visits.recordCount(), 2);
-        QCOMPARE(visits.value(0, u"CPF"_s).toString(), u"1001"_s);
-        QCOMPARE(visits.value(1, u"CPF"_s).toString(), u"1002"_s);
+        QCOMPARE(storedVisits(u"100"_s), (QStringList{u"1001"_s, u"1002"_s}));
     }
 
     // The server opens the file anew once no desk holds it: a folder without
@@ -168,13 +167,7 @@ private slots:
         QTest::mouseClick(FormPrincipal->btnGravar, Qt::LeftButton);
         QCOMPARE(answerer.texts(), QStringList{u"Visita Registrado com sucesso !!!"_s});
 
-        FDConnection other;
-        m_db->configure(&other);
-        FDQuery visits(&other, {u"SELECT CPF FROM VISITAS WHERE CPF STARTING WITH '200' ORDER BY CPF"_s});
-        visits.open();
-        QCOMPARE(visits.recordCount(), 2);
-        QCOMPARE(visits.value(0, u"CPF"_s).toString(), u"2001"_s);
-        QCOMPARE(visits.value(1, u"CPF"_s).toString(), u"2002"_s);
+        QCOMPARE(storedVisits(u"200"_s), (QStringList{u"2001"_s, u"2002"_s}));
     }
 };
 

@@ -44,6 +44,18 @@ QString TestDatabase::sourceDir()
     return QString::fromUtf8(QUELMORA_SOURCE_DIR);
 }
 
+bool TestDatabase::startServer()
+{
+    QProcess script;
+    script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"FIREBIRD_TEST_PASSWORD"_s, serverPassword());
+    script.setProcessEnvironment(env);
+    script.start(u"bash"_s, {sourceDir() + u"/scripts/start-firebird-server"_s});
+    return script.waitForFinished(60000) && script.exitStatus() == QProcess::NormalExit
+           && script.exitCode() == 0;
+}
+
 QString TestDatabase::create(const QString &target, bool demoPlaces)
 {
     QProcess isql;

@@ -32,6 +32,10 @@ public:
     static QString serverPassword();
     static QString sourceDir();
 
+    // Starts the server on 127.0.0.1 with the tests' password, as
+    // scripts/test does, when none listens; needs root. False when it failed.
+    static bool startServer();
+
     // Creates a database at the given target (a path, or host:path).
     static QString create(const QString &target, bool demoPlaces);
 
