@@ -300,9 +300,9 @@ int main(int argc, char **argv)
             // Already out from an earlier run.
         }
     }
-    TForm_LocalizaPorNome search(FormPrincipal);
-    search.show();
-    g_search = &search;
+    // Owned by the main window, as the desk opens it.
+    g_search = new TForm_LocalizaPorNome(FormPrincipal);
+    g_search->show();
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -30,20 +30,28 @@ bool badgeOpen(TDM &dm, int badge)
     return !q->isEmpty();
 }
 
+// Text the visit leaves empty is stored as empty text, never as NULL: a
+// station file without a gatehouse name gives an empty gatehouse, like
+// every other empty field.
+static QString text(const QString &value)
+{
+    return value.isNull() ? u""_s : value;
+}
+
 Outcome record(TDM &dm, const VisitRecord &visit)
 {
     const QString document = normalisedDocument(visit.document);
 
     StoredProc *visitor = dm.SP_INS_UDP_VISITANTES;
     visitor->setParam(u"CPF"_s, document);
-    visitor->setParam(u"NOME"_s, visit.name);
-    visitor->setParam(u"EMPRESA"_s, visit.company);
-    visitor->setParam(u"TELEFONE"_s, visit.phone);
-    visitor->setParam(u"RG"_s, visit.otherDocument);
+    visitor->setParam(u"NOME"_s, text(visit.name));
+    visitor->setParam(u"EMPRESA"_s, text(visit.company));
+    visitor->setParam(u"TELEFONE"_s, text(visit.phone));
+    visitor->setParam(u"RG"_s, text(visit.otherDocument));
     visitor->setParam(u"ID_LOCAL_VISITADO"_s, visit.placeId);
-    visitor->setParam(u"VISITADO"_s, visit.visited);
+    visitor->setParam(u"VISITADO"_s, text(visit.visited));
     visitor->setParam(u"FOTO"_s, visit.photo);
-    visitor->setParam(u"OBS"_s, visit.obs);
+    visitor->setParam(u"OBS"_s, text(visit.obs));
     visitor->setParam(u"TIPO"_s, visit.type);
     visitor->setParam(u"VECTO_INTEGRACAO"_s, visit.deadline);
     visitor->execProc();
@@ -53,13 +61,13 @@ Outcome record(TDM &dm, const VisitRecord &visit)
     StoredProc *call = dm.SP_GravaVisita;
     call->setParam(u"CPF"_s, document);
     call->setParam(u"ID_LOCAL_VISITADO"_s, visit.placeId);
-    call->setParam(u"VISITADO"_s, visit.visited);
+    call->setParam(u"VISITADO"_s, text(visit.visited));
     call->setParam(u"DATA_VISITA"_s, dm.SP_DataHora_Server->param(u"DATA"_s).toDate());
     call->setParam(u"HORA_VISITA"_s, dm.SP_DataHora_Server->param(u"HORA"_s).toTime());
     call->setParam(u"CRACHA"_s, visit.badge);
     call->setParam(u"SITUACAO_CRACHA"_s, u"ABERTO"_s);
-    call->setParam(u"PORTARIA"_s, visit.gatehouse);
-    call->setParam(u"LIBERADO_POR"_s, visit.releasedBy);
+    call->setParam(u"PORTARIA"_s, text(visit.gatehouse));
+    call->setParam(u"LIBERADO_POR"_s, text(visit.releasedBy));
     try {
         call->execProc();
     } catch (const DatabaseError &e) {

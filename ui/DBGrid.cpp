@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTime>
@@ -68,6 +69,22 @@ protected:
     }
 };
 
+// The room the column's title and a typical value take at the fonts the
+// grid has once styled; a cell keeps a margin each side, the grid line and
+// a pixel for the text's rounding.
+int neededWidth(QTableView *grid, int column, const QString &typical)
+{
+    grid->ensurePolished();
+    QHeaderView *header = grid->horizontalHeader();
+    header->ensurePolished();
+    int needed = header->sectionSizeHint(column);
+    if (!typical.isEmpty()) {
+        const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+        needed = qMax(needed, grid->fontMetrics().horizontalAdvance(typical) + 2 * margin + 2);
+    }
+    return needed;
+}
+
 void arrange(QTableView *grid, QAbstractItemModel *dataset, const QList<DBGrid::Column> &columns)
 {
     QAbstractItemModel *model = grid->model();
@@ -81,8 +98,8 @@ void arrange(QTableView *grid, QAbstractItemModel *dataset, const QList<DBGrid::
                 continue;
             grid->setColumnHidden(c, false);
             header->moveSection(header->visualIndex(c), visual++);
-            if (column.width > 0)
-                grid->setColumnWidth(c, column.width);
+            grid->setColumnWidth(c, qMax(column.width > 0 ? column.width : header->defaultSectionSize(),
+                                         neededWidth(grid, c, column.typical)));
             break;
         }
     }

@@ -11,11 +11,15 @@ class QTableView;
 // formats; whole rows selected; striped rows.
 namespace DBGrid {
 
+// A column is as wide as given, and never narrower than its title or a
+// typical full-length value need at the grid's fonts: widths were chosen
+// for narrower fonts than some stations have.
 struct Column
 {
     QString field;
     QString title;
-    int width = -1;   // -1: the toolkit's default
+    int width = -1;     // -1: the toolkit's default
+    QString typical = QString();   // a full-length value of the field as stored
 };
 
 void configure(QTableView *grid, QAbstractItemModel *dataset, const QList<Column> &columns);

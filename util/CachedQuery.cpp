@@ -25,11 +25,13 @@ void CachedQuery::open()
     beginResetModel();
     m_fields = query.fieldNames();
     m_rows.clear();
+    m_rowIds.clear();
     for (int r = 0; r < query.recordCount(); ++r) {
         QVariantList row;
         for (const QString &f : m_fields)
             row.append(query.value(r, f));
         m_rows.append(row);
+        m_rowIds.append(m_nextRowId++);
     }
     m_active = true;
     m_current = m_rows.isEmpty() ? -1 : 0;
@@ -79,6 +81,7 @@ void CachedQuery::insert()
     const int at = m_current < 0 ? 0 : m_current;
     beginInsertRows(QModelIndex(), at, at);
     m_rows.insert(at, QVariantList(m_fields.size()));
+    m_rowIds.insert(at, m_nextRowId++);
     endInsertRows();
     m_buffer = QVariantList(m_fields.size());
     m_bufferChanged = false;
@@ -119,10 +122,10 @@ bool CachedQuery::post()
     if (m_state == State::Browse)
         return false;
     if (m_state == State::Insert) {
-        m_log.append({Op::Insert, QVariantList(), m_buffer});
+        logChange(Op::Insert, QVariantList(), m_buffer);
         m_rows[m_current] = m_buffer;
     } else if (m_bufferChanged && m_buffer != m_rows.at(m_current)) {
-        m_log.append({Op::Update, m_rows.at(m_current), m_buffer});
+        logChange(Op::Update, m_rows.at(m_current), m_buffer);
         m_rows[m_current] = m_buffer;
     }
     m_bufferChanged = false;
@@ -134,9 +137,7 @@ bool CachedQuery::post()
 void CachedQuery::cancel()
 {
     if (m_state == State::Insert) {
-        beginRemoveRows(QModelIndex(), m_current, m_current);
-        m_rows.removeAt(m_current);
-        endRemoveRows();
+        removeRowAt(m_current);
         setState(State::Browse);
         m_current = m_rows.isEmpty() ? -1 : qMin(m_current, int(m_rows.size()) - 1);
         emit currentChanged(m_current);
@@ -167,12 +168,38 @@ void CachedQuery::removeCurrent()
     }
     if (m_state == State::Edit)
         setState(State::Browse);
-    m_log.append({Op::Delete, m_rows.at(m_current), QVariantList()});
-    beginRemoveRows(QModelIndex(), m_current, m_current);
-    m_rows.removeAt(m_current);
-    endRemoveRows();
+    logChange(Op::Delete, m_rows.at(m_current), QVariantList());
+    removeRowAt(m_current);
     m_current = m_rows.isEmpty() ? -1 : qMin(m_current, int(m_rows.size()) - 1);
     emit currentChanged(m_current);
+}
+
+void CachedQuery::removeRowAt(int row)
+{
+    beginRemoveRows(QModelIndex(), row, row);
+    m_rows.removeAt(row);
+    m_rowIds.removeAt(row);
+    endRemoveRows();
+}
+
+void CachedQuery::logChange(Op op, const QVariantList &before, const QVariantList &after)
+{
+    const int row = m_rowIds.at(m_current);
+    for (qsizetype i = 0; i < m_log.size(); ++i) {
+        Change &pending = m_log[i];
+        if (pending.row != row)
+            continue;
+        // The pending change keeps its place in the order and the row's
+        // values as the table holds them; it takes the row's new values.
+        if (op != Op::Delete)
+            pending.after = after;
+        else if (pending.op == Op::Insert)
+            m_log.removeAt(i);   // the row never reached the table
+        else
+            pending = {Op::Delete, row, pending.before, QVariantList()};
+        return;
+    }
+    m_log.append({op, row, before, after});
 }
 
 void CachedQuery::applyOne(const Change &change)

@@ -9,7 +9,9 @@ class FDConnection;
 
 // A table read once and then changed locally: inserts, edits and removals
 // change only the copy and are logged as pending, in the order they were
-// made, until applyPending() writes them to the table. The current row is
+// made, until applyPending() writes them to the table. A row has at most one
+// pending change: changing it again replaces that change, so what is written
+// is the row as the user last left it. The current row is
 // browsed, inserted or edited, as a data-bound form needs.
 class CachedQuery : public QAbstractTableModel
 {
@@ -59,6 +61,7 @@ private:
     struct Change
     {
         Op op;
+        int row;               // the row's identity in m_rowIds
         QVariantList before;   // the row as the table holds it before the change
         QVariantList after;
     };
@@ -66,6 +69,8 @@ private:
     void setState(State state);
     void emitRow(int row);
     void applyOne(const Change &change);
+    void logChange(Op op, const QVariantList &before, const QVariantList &after);
+    void removeRowAt(int row);
 
     FDConnection *m_connection;
     QString m_table;
@@ -73,6 +78,8 @@ private:
     QString m_keyField;
     QStringList m_fields;
     QList<QVariantList> m_rows;
+    QList<int> m_rowIds;          // identity of each row of m_rows, never reused
+    int m_nextRowId = 0;
     QVariantList m_buffer;        // the row being inserted or edited
     bool m_bufferChanged = false;
     QList<Change> m_log;

@@ -9,6 +9,7 @@
 #include "ui/Messages.h"
 #include "ui/StandardErrorBox.h"
 #include "ui/TextFieldValidator.h"
+#include "ui/TypicalText.h"
 #include "util/CachedQuery.h"
 #include "util/uDM.h"
 
@@ -62,7 +63,7 @@ TForm_Principal::TForm_Principal(QWidget *parent)
     Panel1->setCursor(Qt::PointingHandCursor);
 
     DBGrid::configure(DBGrid1, DM->DS_Localidades,
-                      {{u"ID"_s, u"Código:"_s, 50}, {u"LOCALIDADE"_s, u"Localidade:"_s, 220}});
+                      {{u"ID"_s, u"Código:"_s, 50}, {u"LOCALIDADE"_s, u"Localidade:"_s, 220, TypicalText::place}});
 
     // Tab order: fields, grid, then the bar: Gravar, Incluir, Excluir, Alterar, Cancelar, navigator.
     const QList<QWidget *> order{DBEdit_ID, DBEdit_LOCALIDADE, DBGrid1, BitBtn2, BtnIncluir,

@@ -11,6 +11,7 @@
 #include "ui/FieldExit.h"
 #include "ui/Messages.h"
 #include "ui/StandardErrorBox.h"
+#include "ui/TypicalText.h"
 
 #include <QTime>
 
@@ -35,13 +36,13 @@ TFormCrachasAbertos::TFormCrachasAbertos(QWidget *parent)
     setFixedSize(size());
     DBGrid::configure(DBGrid1, DM->DS_CrachasAbertos,
                       {{u"CRACHA"_s, u"CRACHA"_s, 50},
-                       {u"CPF"_s, u"CPF"_s, 90},
-                       {u"NOME"_s, u"NOME"_s, 220},
-                       {u"LOCALIDADE"_s, u"LOCALIDADE"_s, 160},
-                       {u"VISITADO"_s, u"VISITADO"_s, 90},
+                       {u"CPF"_s, u"CPF"_s, 90, TypicalText::document},
+                       {u"NOME"_s, u"NOME"_s, 220, TypicalText::name},
+                       {u"LOCALIDADE"_s, u"LOCALIDADE"_s, 160, TypicalText::place},
+                       {u"VISITADO"_s, u"VISITADO"_s, 90, TypicalText::visited},
                        {u"DATA_VISITA"_s, u"DATA VISITA"_s},
                        {u"HORA_VISITA"_s, u"HORA VISITA"_s},
-                       {u"PORTARIA"_s, u"PORTARIA"_s, 200}});
+                       {u"PORTARIA"_s, u"PORTARIA"_s, 200, TypicalText::gatehouse}});
     for (QPushButton *b : {BitBtn1, btnImpressao})
         b->setAutoDefault(false);
     QWidget::setTabOrder(Localiza, BitBtn1);

@@ -8,6 +8,7 @@
 #include "ui/DateText.h"
 #include "ui/Messages.h"
 #include "ui/StandardErrorBox.h"
+#include "ui/TypicalText.h"
 #include "ui/TextFieldValidator.h"
 
 #include <QCoreApplication>
@@ -35,11 +36,11 @@ TForm_LocalizaPorNome::TForm_LocalizaPorNome(QWidget *parent)
     for (QLineEdit *date : {mskDataInicial, mskDataFinal})
         date->setInputMask(u"99/99/9999;_"_s);
     DBGrid::configure(DBGrid1, DM->DS_LocalizaPorNome,
-                      {{u"CPF"_s, u"CPF"_s, 100},
-                       {u"NOME"_s, u"NOME"_s, 240},
-                       {u"EMPRESA"_s, u"EMPRESA"_s, 240},
-                       {u"VISITADO"_s, u"VISITADO"_s},
-                       {u"TELEFONE"_s, u"TELEFONE"_s},
+                      {{u"CPF"_s, u"CPF"_s, 100, TypicalText::document},
+                       {u"NOME"_s, u"NOME"_s, 240, TypicalText::name},
+                       {u"EMPRESA"_s, u"EMPRESA"_s, 240, TypicalText::company},
+                       {u"VISITADO"_s, u"VISITADO"_s, -1, TypicalText::visited},
+                       {u"TELEFONE"_s, u"TELEFONE"_s, -1, TypicalText::phone},
                        {u"URL_FOTO"_s, u"URL_FOTO"_s}});
     for (QPushButton *b : {btProcurar, btFichaVisitante, btFechar})
         b->setAutoDefault(false);

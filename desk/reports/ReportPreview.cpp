@@ -50,6 +50,8 @@ ReportPreview::ReportPreview(const Report::Renderer &renderer, QWidget *parent)
     bar->addSeparator();
     m_search->setPlaceholderText(u"<Texto a localizar>"_s);
     m_search->setMaximumWidth(220);
+    // The hint stays readable however the bar is squeezed.
+    m_search->setMinimumWidth(m_search->fontMetrics().horizontalAdvance(m_search->placeholderText()) + 16);
     bar->addWidget(m_search);
     bar->addAction(u"Localizar"_s, this, [this] {
         if (const int page = find(m_search->text()))
@@ -66,7 +68,13 @@ ReportPreview::ReportPreview(const Report::Renderer &renderer, QWidget *parent)
     bar->addAction(u"Salvar PDF"_s, this, &ReportPreview::saveAsPdf);
     bar->addAction(u"Fechar"_s, this, &QDialog::accept);
 
-    m_thumbnails->setViewMode(QListView::ListMode);
+    // Each page's name under its picture, so the narrow list shows both.
+    m_thumbnails->setViewMode(QListView::IconMode);
+    m_thumbnails->setFlow(QListView::TopToBottom);
+    m_thumbnails->setWrapping(false);
+    m_thumbnails->setMovement(QListView::Static);
+    m_thumbnails->setResizeMode(QListView::Adjust);
+    m_thumbnails->setSpacing(4);
     m_thumbnails->setIconSize(QSize(90, 127));
     m_thumbnails->setMaximumWidth(150);
     for (int page = 0; page < renderer.pageCount(); ++page) {
@@ -82,6 +90,9 @@ ReportPreview::ReportPreview(const Report::Renderer &renderer, QWidget *parent)
         const QSignalBlocker quiet(m_thumbnails);
         m_thumbnails->setCurrentRow(currentPage() - 1);
     });
+
+    // Wide enough for every button of the bar at the station's fonts.
+    resize(qMax(width(), bar->sizeHint().width()), height());
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -380,6 +380,22 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), FormPrincipal->txtDocto);
     }
 
+    // A station file without a gatehouse name: the visit's gatehouse is
+    // stored as empty text, like every other empty field, never as NULL.
+    void stationWithoutAGatehouseStoresItEmpty()
+    {
+        QVERIFY(m_desk.start());
+        m_answerer = m_desk.answerer.get();
+        QVERIFY(QTest::qWaitForWindowActive(FormPrincipal));
+        fillNewVisitor(u"55566677788"_s);
+        save();
+        QCOMPARE(m_answerer->texts(), QStringList{u"Visita Registrado com sucesso !!!"_s});
+        const auto visits = rows(u"SELECT PORTARIA FROM VISITAS"_s);
+        QCOMPARE(visits.size(), 1);
+        QVERIFY(!visits.first().first().isNull());
+        QCOMPARE(visits.first().first().toString(), u""_s);
+    }
+
     void badgeCycleAcrossRegistrations()
     {
         start();

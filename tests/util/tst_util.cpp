@@ -2,6 +2,7 @@
 // when the window closes, immediate deletion, and the network settings.
 #include "../support/ModalAnswerer.h"
 #include "../support/StationFixture.h"
+#include "../support/TextRoom.h"
 #include "../support/TestDatabase.h"
 #include "../support/Typing.h"
 
@@ -10,6 +11,7 @@
 #include "data/U_DM.h"
 #include "ui/DBGrid.h"
 #include "ui/Messages.h"
+#include "ui/TypicalText.h"
 #include "util/CachedQuery.h"
 #include "util/uDM.h"
 #include "util/uPrincipal.h"
@@ -230,6 +232,42 @@ private slots:
         QCOMPARE(stored().size(), 5);
     }
 
+    // Choosing to stay after a refusal is for correcting the row: the
+    // correction replaces the refused change, and the next close writes the
+    // row as it was left, asking nothing.
+    void refusedPlaceCorrectedAfterStayingIsWrittenAtClose()
+    {
+        start();
+        {
+            FDConnection admin;
+            m_db->configure(&admin);
+            FDQuery(&admin, {u"CREATE EXCEPTION E_LOCAL_RECUSADO 'Nome de localidade recusado'"_s}).execute();
+            FDQuery(&admin, {u"CREATE TRIGGER LOCALIDADES_RECUSA FOR LOCALIDADES BEFORE INSERT OR UPDATE AS"_s,
+                             u"BEGIN IF (NEW.LOCALIDADE = 'RECUSADA') THEN EXCEPTION E_LOCAL_RECUSADO; END"_s})
+                .execute();
+        }
+        QTest::mouseClick(Form_Principal->BtnIncluir, Qt::LeftButton);
+        typeText(Form_Principal->DBEdit_ID, u"30"_s);
+        type(Form_Principal->DBEdit_LOCALIDADE, u"recusada"_s);
+        QTest::mouseClick(Form_Principal->BitBtn2, Qt::LeftButton);
+        m_answerer->clear();
+        m_answerer->answerWith(QMessageBox::No);
+        QVERIFY(!closeWindow());
+        QCOMPARE(m_answerer->seen().size(), 1);
+        QVERIFY(m_answerer->seen().first().text.contains(u"Nome de localidade recusado"_s));
+
+        m_answerer->clear();
+        type(Form_Principal->DBEdit_LOCALIDADE, u"aceita"_s);
+        QTest::mouseClick(Form_Principal->BitBtn2, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts(), QStringList{u"Registro gravado com sucesso !!!"_s});
+        m_answerer->clear();
+        QVERIFY(closeWindow());
+        QCOMPARE(m_answerer->seen().size(), 0);
+        const QStringList rows = stored();
+        QVERIFY(rows.contains(u"30 ACEITA"_s));
+        QCOMPARE(rows.size(), 6);
+    }
+
     void alterarOnAnEmptyListStartsANewRow()
     {
         start(false);
@@ -286,6 +324,25 @@ private slots:
         QTest::mouseClick(Form_Principal->btnGravar, Qt::LeftButton);
         QCOMPARE(m_answerer->texts(), QStringList{u"Unable to write to "_s + dbx + u'.'});
         QDir().rmdir(dbx);
+    }
+
+    // Both tabs show their captions, column titles and full-length typical
+    // values whole at the installed fonts.
+    void everyTextIsReadable()
+    {
+        start();
+        QTest::mouseClick(Form_Principal->BtnIncluir, Qt::LeftButton);
+        typeText(Form_Principal->DBEdit_ID, u"9999"_s);
+        type(Form_Principal->DBEdit_LOCALIDADE, TypicalText::place);
+        QTest::mouseClick(Form_Principal->BitBtn2, Qt::LeftButton);
+        for (int page = 0; page < Form_Principal->PageControl1->count(); ++page) {
+            Form_Principal->PageControl1->setCurrentIndex(page);
+            Form_Principal->txtIP->setText(u"192.168.100.200"_s);
+            Form_Principal->txtCaminho->setText(u"/srv/quelmora/QUELMORAS.FDB"_s);
+            Form_Principal->txtPortaria->setText(TypicalText::gatehouse);
+            const QStringList cut = TextRoom::cutTexts(Form_Principal);
+            QVERIFY2(cut.isEmpty(), qPrintable(u"\n"_s + cut.join(u'\n')));
+        }
     }
 
     void withoutAConnectionTheWindowStillWorks()
