@@ -1,8 +1,6 @@
 // The camera and photo operations of the main window, with the
 // demonstration device, as a receptionist uses them.
-#include "../support/ModalAnswerer.h"
-#include "../support/StationFixture.h"
-#include "../support/TestDatabase.h"
+#include "../support/DeskFixture.h"
 
 #include "data/U_DM.h"
 #include "desk/DeskStartup.h"
@@ -24,28 +22,21 @@
 
 #include <jerror.h>
 
-#include <memory>
-
 using namespace Qt::StringLiterals;
 
 class TestCamera : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<StationFixture> m_station;
-    std::unique_ptr<ModalAnswerer> m_answerer;
+    // The camera tests write no rows: one database serves them all.
+    DeskFixture m_desk{DeskFixture::Database::Shared};
+    ModalAnswerer *m_answerer = nullptr;
     QTemporaryDir m_files;
 
-    void start(bool demonstrationCamera = true)
+    void start()
     {
-        m_station->write(StationFixture::connection(
-            QString(), m_db->path(),
-            demonstrationCamera ? "[Parametros]\r\nCameraDemonstracao=SIM\r\n" : "[Parametros]\r\n"));
-        DeskStartup::createDataModuleAndWindow();
-        FormPrincipal->show();
-        QVERIFY(QTest::qWaitForWindowExposed(FormPrincipal));
-        QTRY_VERIFY(FormPrincipal->Activated);
+        QVERIFY(m_desk.start());
+        m_answerer = m_desk.answerer.get();
     }
 
     void startCamera()
@@ -78,30 +69,20 @@ class TestCamera : public QObject
 private slots:
     void initTestCase()
     {
-        m_db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true);
-        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
         DeskStartup::initialise(*qApp);
-    }
-
-    void init()
-    {
-        m_station = std::make_unique<StationFixture>();
-        m_answerer = std::make_unique<ModalAnswerer>();
     }
 
     void cleanup()
     {
-        DeskStartup::finalise();
-        m_answerer.reset();
-        m_station.reset();
+        m_desk.finish();
     }
 
     void withoutAWebcamTheProgramEnds()
     {
         if (!QMediaDevices::videoInputs().isEmpty())
             QSKIP("this machine has a webcam");
-        m_station->write(StationFixture::connection(QString(), m_db->path()));
-        DeskStartup::createDataModuleAndWindow();
+        QVERIFY(m_desk.start({.demonstrationCamera = false, .show = false}));
+        m_answerer = m_desk.answerer.get();
         QTimer::singleShot(0, FormPrincipal, [] { FormPrincipal->show(); });
         bool timedOut = false;
         QTimer::singleShot(10000, qApp, [&] { timedOut = true; QCoreApplication::exit(7); });
@@ -311,7 +292,7 @@ private slots:
     {
         start();
         startCamera();
-        m_answerer.reset();   // this test answers the dialog itself
+        m_desk.answerer.reset();   // this test answers the dialog itself
         // The dialog lists the formats; the receptionist picks the smallest.
         QTimer picker;
         connect(&picker, &QTimer::timeout, this, [] {

@@ -1,9 +1,7 @@
 // The desk's main window as a receptionist meets it, on a real station file
 // and a real embedded database.
-#include "../support/ModalAnswerer.h"
+#include "../support/DeskFixture.h"
 #include "../support/Typing.h"
-#include "../support/StationFixture.h"
-#include "../support/TestDatabase.h"
 
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
@@ -15,56 +13,38 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <memory>
-
 using namespace Qt::StringLiterals;
 
 class TestFormPrincipal : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<StationFixture> m_station;
-    std::unique_ptr<ModalAnswerer> m_answerer;
-
-    QByteArray stationFile(const QByteArray &parametros) const
-    {
-        return StationFixture::connection(QString(), m_db->path(),
-                                          "\r\n[Parametros]\r\nCameraDemonstracao=SIM\r\n" + parametros);
-    }
+    // These tests write no rows: one database serves them all.
+    DeskFixture m_desk{DeskFixture::Database::Shared};
+    ModalAnswerer *m_answerer = nullptr;
 
     // The start sequence of the program: data module, then main window.
     void start(const QByteArray &parametros = QByteArray())
     {
-        m_station->write(stationFile(parametros));
-        DeskStartup::createDataModuleAndWindow();
+        QVERIFY(m_desk.start({.parametros = parametros, .show = false}));
+        m_answerer = m_desk.answerer.get();
     }
 
     void showWindow()
     {
-        FormPrincipal->show();
+        QVERIFY(DeskFixture::show());
         QVERIFY(QTest::qWaitForWindowActive(FormPrincipal));
     }
 
 private slots:
     void initTestCase()
     {
-        m_db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true);
-        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
         DeskStartup::initialise(*qApp);
-    }
-
-    void init()
-    {
-        m_station = std::make_unique<StationFixture>();
-        m_answerer = std::make_unique<ModalAnswerer>();
     }
 
     void cleanup()
     {
-        DeskStartup::finalise();
-        m_answerer.reset();
-        m_station.reset();
+        m_desk.finish();
     }
 
     void startsWithTheDesignedState()
@@ -226,9 +206,8 @@ private slots:
 
     void windowOpensWhenThePlacesCannotBeRead()
     {
-        m_station->write(StationFixture::connection(QString(), m_db->folder() + u"/missing.fdb"_s,
-                                                    "[Parametros]\r\nCameraDemonstracao=SIM\r\n"));
-        DeskStartup::createDataModuleAndWindow();
+        QVERIFY(m_desk.start({.missingDatabase = true, .show = false}));
+        m_answerer = m_desk.answerer.get();
         QCOMPARE(m_answerer->texts(),
                  QStringList{u"Ocorreu uma Falha na Configuração no Banco Firebird e arquivo INI!"_s});
         FormPrincipal->show();
@@ -246,8 +225,7 @@ private slots:
     {
         start();
         showWindow();
-        m_answerer.reset();   // leaving the document box looks the visitor up
-        m_answerer = std::make_unique<ModalAnswerer>();
+        m_answerer->clear();   // leaving the document box looks the visitor up
         FormPrincipal->txtDocto->setFocus();
         const QList<QWidget *> expected{FormPrincipal->txtNome, FormPrincipal->txtEmpresa,
                                         FormPrincipal->txtTelefone, FormPrincipal->txtDoctoComplementar,

@@ -1,8 +1,6 @@
 // The badge label: its bytes against golden files, and writing it from the
 // main window to files and devices that fail in the usual ways.
-#include "../support/ModalAnswerer.h"
-#include "../support/StationFixture.h"
-#include "../support/TestDatabase.h"
+#include "../support/DeskFixture.h"
 
 #include "data/IniFile.h"
 #include "data/Windows1252.h"
@@ -15,8 +13,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
-
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -45,44 +41,29 @@ class TestLabel : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<StationFixture> m_station;
-    std::unique_ptr<ModalAnswerer> m_answerer;
+    // The label tests write no rows: one database serves them all.
+    DeskFixture m_desk{DeskFixture::Database::Shared};
+    ModalAnswerer *m_answerer = nullptr;
     QTemporaryDir m_dir;
 
     void start(const QString &output)
     {
         QByteArray port;
         QVERIFY(Windows1252::encode(output, &port));
-        m_station->write(StationFixture::connection(
-            QString(), m_db->path(),
-            "[Parametros]\r\nCameraDemonstracao=SIM\r\nImprimeEtiqueta=SIM\r\nPortaEtiqueta=" + port + "\r\n"));
-        DeskStartup::createDataModuleAndWindow();
-        FormPrincipal->show();
-        QVERIFY(QTest::qWaitForWindowExposed(FormPrincipal));
-        QTRY_VERIFY(FormPrincipal->Activated);
+        QVERIFY(m_desk.start("ImprimeEtiqueta=SIM\r\nPortaEtiqueta=" + port + "\r\n"));
+        m_answerer = m_desk.answerer.get();
         QVERIFY(FormPrincipal->btnEtiqueta->isVisible());
     }
 
 private slots:
     void initTestCase()
     {
-        m_db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true);
-        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
         DeskStartup::initialise(*qApp);
-    }
-
-    void init()
-    {
-        m_station = std::make_unique<StationFixture>();
-        m_answerer = std::make_unique<ModalAnswerer>();
     }
 
     void cleanup()
     {
-        DeskStartup::finalise();
-        m_answerer.reset();
-        m_station.reset();
+        m_desk.finish();
     }
 
     void labelMatchesItsGoldenFile_data()

@@ -11,15 +11,33 @@ using namespace Qt::StringLiterals;
 
 bool DeskFixture::start(const QByteArray &parametros)
 {
+    Options options;
+    options.parametros = parametros;
+    return start(options);
+}
+
+bool DeskFixture::start(const Options &options)
+{
     answerer = std::make_unique<ModalAnswerer>();
-    db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true);
+    if (!db)
+        db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true);
     if (!db->isValid()) {
         qWarning("%s", qPrintable(db->error()));
         return false;
     }
-    station = std::make_unique<StationFixture>(StationFixture::connection(
-        QString(), db->path(), "[Parametros]\r\nCameraDemonstracao=SIM\r\n" + parametros));
+    // A blank line between the sections, as station files usually have.
+    QByteArray parametros = "\r\n[Parametros]\r\n";
+    if (options.demonstrationCamera)
+        parametros += "CameraDemonstracao=SIM\r\n";
+    parametros += options.parametros;
+    const QString database = options.missingDatabase ? db->folder() + u"/missing.fdb"_s : db->path();
+    station = std::make_unique<StationFixture>(StationFixture::connection(QString(), database, parametros));
     DeskStartup::createDataModuleAndWindow();
+    return !options.show || show();
+}
+
+bool DeskFixture::show()
+{
     FormPrincipal->show();
     return QTest::qWaitForWindowExposed(FormPrincipal) && QTest::qWaitFor([] { return FormPrincipal->Activated; });
 }
@@ -29,7 +47,8 @@ void DeskFixture::finish()
     DeskStartup::finalise();
     answerer.reset();
     station.reset();
-    db.reset();
+    if (m_database == Database::PerStart)
+        db.reset();
 }
 
 void DeskFixture::storeVisitor(const QString &cpf, const QString &nome, const QVariant &foto, const QString &empresa)

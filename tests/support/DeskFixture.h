@@ -11,14 +11,32 @@
 
 #include <memory>
 
-// A desk as the program starts it, on a fresh embedded database with the
-// demonstration places and camera: the data module, the main window shown
-// and activated, and the answerer of its message boxes.
+// A desk as the program starts it, on an embedded database with the
+// demonstration places: the station file, the data module, the main window
+// (by default shown and activated) and the answerer of its message boxes.
 class DeskFixture
 {
 public:
-    // Keys added to section Parametros, beside CameraDemonstracao=SIM.
+    // A fresh database for every start, or one made at the first start and
+    // kept until the fixture goes: for tests that write no rows, where making
+    // a database per test function would cost more than the tests themselves.
+    enum class Database { PerStart, Shared };
+
+    struct Options
+    {
+        QByteArray parametros = {};        // keys added to section Parametros
+        bool demonstrationCamera = true;   // CameraDemonstracao=SIM
+        bool missingDatabase = false;      // the station file names a file that does not exist
+        bool show = true;                  // show() after creating the window
+    };
+
+    explicit DeskFixture(Database database = Database::PerStart) : m_database(database) {}
+
     bool start(const QByteArray &parametros = QByteArray());
+    bool start(const Options &options);
+    // Shows the main window and waits until it is exposed and has run its
+    // first activation (which lists the cameras).
+    static bool show();
     void finish();
 
     // Rows written through the desk's own procedures.
@@ -30,4 +48,7 @@ public:
     std::unique_ptr<TestDatabase> db;
     std::unique_ptr<StationFixture> station;
     std::unique_ptr<ModalAnswerer> answerer;
+
+private:
+    Database m_database;
 };
