@@ -20,6 +20,7 @@
 #include "ui/EnterKeyRule.h"
 #include "ui/FieldExit.h"
 #include "ui/ModalWindow.h"
+#include "ui/ScrollingForm.h"
 #include "ui/StandardErrorBox.h"
 #include "ui/TextFieldValidator.h"
 
@@ -38,6 +39,7 @@ TFormPrincipal::TFormPrincipal(QWidget *parent)
     : QMainWindow(parent)
 {
     setupUi(this);
+    ScrollingForm::install(this);   // gatehouse screens may be smaller than the form
     FormCreate();
 }
 
