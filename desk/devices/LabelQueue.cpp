@@ -26,6 +26,16 @@ QString notFound(const QString &queue)
     return u"Fila de impressão \"%1\" não encontrada."_s.arg(queue);
 }
 
+// The client library's own text for an unreachable server says only what
+// the socket said ("Bad file descriptor"): name the server instead.
+QString noServer()
+{
+    QString server = QString::fromUtf8(cupsServer());
+    if (!server.startsWith(u'/'))   // not the local socket: a host and port
+        server += u':' + QString::number(ippPort());
+    return u"O sistema de impressão não responde em \"%1\"."_s.arg(server);
+}
+
 // Asks the print server for the queue's state. An unknown queue, and a
 // stopped one (whose jobs would wait unprinted), end the label here; a
 // queue that refuses jobs is left to the job's own request, whose refusal
@@ -41,6 +51,8 @@ void checkState(const QByteArray &name, const QString &queue)
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
     ipp_t *response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");   // frees the request
     const ipp_status_t status = cupsLastError();
+    if (!response && status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
+        fail(noServer());
     if (!response || status > IPP_STATUS_OK_EVENTS_COMPLETE) {
         ippDelete(response);
         fail(status == IPP_STATUS_ERROR_NOT_FOUND ? notFound(queue) : lastError());

@@ -15,8 +15,9 @@ bool isQueue(const QString &output, QString *queue);
 // Sends the label's bytes, unchanged, as one raw job to the queue of the
 // default print server. Throws std::runtime_error with the text the desk
 // shows: "Fila de impressão "<queue>" não encontrada." for an unknown queue,
-// the queue's own state message for a stopped queue, and the print
-// system's own text for any other refusal.
+// the queue's own state message for a stopped queue, the server's address
+// when it does not answer, and the print system's own text for any other
+// refusal.
 void send(const QString &queue, const QByteArray &label);
 
 } // namespace LabelQueue

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
@@ -77,6 +78,8 @@ private slots:
 
     void cleanup()
     {
+        if (m_cups)
+            PrintScheduler::pointClientAt(m_cups->server());
         m_desk.finish();
     }
 
@@ -214,6 +217,8 @@ private slots:
         QTest::newRow("stopped queue") << u"parada"_s << u"cupsdisable"_s
                                        << u"Fila de impressão \"parada\" parada: Sem etiquetas."_s;
         QTest::newRow("queue refusing jobs") << u"recusa"_s << u"cupsreject"_s << QString();
+        QTest::newRow("print server not answering") << u"zebra"_s << u"no server"_s
+                                                    << u"O sistema de impressão não responde em \"@SERVER@\"."_s;
     }
 
     void queueFailuresShowTheirText()
@@ -222,7 +227,14 @@ private slots:
         QFETCH(QString, setUp);
         QFETCH(QString, message);
         QVERIFY(startScheduler());
-        if (!setUp.isEmpty()) {
+        if (setUp == u"no server"_s) {
+            QTcpServer closed;   // a port that refuses connections
+            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+            const QString server = u"127.0.0.1:%1"_s.arg(closed.serverPort());
+            closed.close();
+            message.replace(u"@SERVER@"_s, server);
+            PrintScheduler::pointClientAt(server);
+        } else if (!setUp.isEmpty()) {
             QVERIFY2(m_cups->addRawQueue(queue), qPrintable(m_cups->error()));
             int code = -1;
             const QString said = m_cups->runTool(setUp, {u"-r"_s, u"Sem etiquetas"_s, queue}, &code);
@@ -243,7 +255,7 @@ private slots:
         QCOMPARE(m_answerer->texts(), QStringList{message});
         QCOMPARE(m_answerer->seen().first().caption, u"Quelmora"_s);
         QCOMPARE(m_answerer->seen().first().icon, QMessageBox::Critical);
-        if (!setUp.isEmpty())   // nothing left waiting in the queue
+        if (setUp.startsWith(u"cups"_s))   // nothing left waiting in the queue
             QCOMPARE(m_cups->runTool(u"lpstat"_s, {u"-o"_s, queue}), QString());
     }
 };

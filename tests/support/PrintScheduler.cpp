@@ -72,7 +72,12 @@ PrintScheduler::PrintScheduler()
             return;
         }
     }
-    cupsSetServer(server().toUtf8().constData());
+    pointClientAt(server());
+}
+
+void PrintScheduler::pointClientAt(const QString &server)
+{
+    cupsSetServer(server.toUtf8().constData());
 }
 
 PrintScheduler::~PrintScheduler()

@@ -24,6 +24,9 @@ public:
     bool isValid() const { return m_error.isEmpty(); }
     QString error() const { return m_error; }
     QString server() const;   // "127.0.0.1:<port>"
+    // Points this process's print client at another server (restored by
+    // passing server()).
+    static void pointClientAt(const QString &server);
 
     // Adds and enables a raw queue; false (with error()) when the print
     // system refused it.
