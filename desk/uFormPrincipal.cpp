@@ -9,6 +9,7 @@
 #include "data/WaitCursor.h"
 #include "desk/badges/uFormCrachasAbertos.h"
 #include "desk/badges/uFormLocalizaPorNome.h"
+#include "desk/devices/LabelQueue.h"
 #include "desk/devices/LabelZebra.h"
 #include "desk/reports/ReportLayouts.h"
 #include "desk/reports/ReportPreview.h"
@@ -486,7 +487,12 @@ void TFormPrincipal::Etiqueta_Zebra()
     values.place = DBLookupComboBox_Localidades->currentText();
     values.date = QDate::currentDate();
     WaitCursor wait;
-    LabelZebra::write(PortaEtiqueta, LabelZebra::build(values));
+    const QByteArray label = LabelZebra::build(values);
+    QString queue;
+    if (LabelQueue::isQueue(PortaEtiqueta, &queue))
+        LabelQueue::send(queue, label);
+    else
+        LabelZebra::write(PortaEtiqueta, label);
 }
 
 void TFormPrincipal::btnFichaVisitasClick()

@@ -1,6 +1,8 @@
 // The badge label: its bytes against golden files, and writing it from the
-// main window to files and devices that fail in the usual ways.
+// main window to files and devices that fail in the usual ways, and to
+// print queues of a print scheduler started here.
 #include "../support/DeskFixture.h"
+#include "../support/PrintScheduler.h"
 
 #include "data/IniFile.h"
 #include "data/Windows1252.h"
@@ -12,7 +14,10 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QtTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -44,7 +49,17 @@ class TestLabel : public QObject
     // The label tests write no rows: one database serves them all.
     DeskFixture m_desk{DeskFixture::Database::Shared};
     ModalAnswerer *m_answerer = nullptr;
+    std::unique_ptr<PrintScheduler> m_cups;   // started by the first test that needs it
     QTemporaryDir m_dir;
+
+    bool startScheduler()
+    {
+        if (!m_cups)
+            m_cups = std::make_unique<PrintScheduler>();
+        if (!m_cups->isValid())
+            qWarning("%s", qPrintable(m_cups->error()));
+        return m_cups->isValid();
+    }
 
     void start(const QString &output)
     {
@@ -63,7 +78,14 @@ private slots:
 
     void cleanup()
     {
+        if (m_cups)
+            PrintScheduler::pointClientAt(m_cups->server());
         m_desk.finish();
+    }
+
+    void cleanupTestCase()
+    {
+        m_cups.reset();
     }
 
     void labelMatchesItsGoldenFile_data()
@@ -153,6 +175,88 @@ private slots:
         QCOMPARE(m_answerer->texts(), QStringList{message});
         QCOMPARE(m_answerer->seen().first().caption, u"Quelmora"_s);
         QCOMPARE(m_answerer->seen().first().icon, QMessageBox::Critical);
+    }
+
+    // "cups:<queue>": the same bytes as a file gets, as one raw job.
+    void queueReceivesTheLabelOfAFile_data()
+    {
+        QTest::addColumn<QString>("label");   // the golden file, also the queue's name
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("place");
+        QTest::newRow("ordinary") << u"ordinary"_s << u"12345678900"_s << u"MARIA DA SILVA"_s << 2;
+        QTest::newRow("accents") << u"accents"_s << u"RG123"_s << u"JOSÉ GONÇALVES ÂNGELO"_s << 5;
+    }
+
+    void queueReceivesTheLabelOfAFile()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, document);
+        QFETCH(QString, name);
+        QFETCH(int, place);
+        QVERIFY(startScheduler());
+        QVERIFY2(m_cups->addRawQueue(label), qPrintable(m_cups->error()));
+        start(u"cups:"_s + label);
+        FormPrincipal->txtDocto->setText(document);
+        FormPrincipal->txtNome->setText(name);
+        FormPrincipal->DBLookupComboBox_Localidades->setKeyValue(place);
+        QTest::mouseClick(FormPrincipal->btnEtiqueta, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts(), QStringList());
+        QTRY_COMPARE_WITH_TIMEOUT(m_cups->printed(label), golden(label), 20000);
+    }
+
+    void queueFailuresShowTheirText_data()
+    {
+        QTest::addColumn<QString>("queue");
+        QTest::addColumn<QString>("setUp");     // the tool that puts the queue in its state
+        QTest::addColumn<QString>("message");   // empty: the print system's own words, as lp says them
+        QTest::newRow("unknown queue") << u"nenhuma"_s << QString()
+                                       << u"Fila de impressão \"nenhuma\" não encontrada."_s;
+        QTest::newRow("no queue named") << QString() << QString()
+                                        << u"Fila de impressão \"\" não encontrada."_s;
+        QTest::newRow("stopped queue") << u"parada"_s << u"cupsdisable"_s
+                                       << u"Fila de impressão \"parada\" parada: Sem etiquetas."_s;
+        QTest::newRow("queue refusing jobs") << u"recusa"_s << u"cupsreject"_s << QString();
+        QTest::newRow("print server not answering") << u"zebra"_s << u"no server"_s
+                                                    << u"O sistema de impressão não responde em \"@SERVER@\"."_s;
+    }
+
+    void queueFailuresShowTheirText()
+    {
+        QFETCH(QString, queue);
+        QFETCH(QString, setUp);
+        QFETCH(QString, message);
+        QVERIFY(startScheduler());
+        if (setUp == u"no server"_s) {
+            QTcpServer closed;   // a port that refuses connections
+            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+            const QString server = u"127.0.0.1:%1"_s.arg(closed.serverPort());
+            closed.close();
+            message.replace(u"@SERVER@"_s, server);
+            PrintScheduler::pointClientAt(server);
+        } else if (!setUp.isEmpty()) {
+            QVERIFY2(m_cups->addRawQueue(queue), qPrintable(m_cups->error()));
+            int code = -1;
+            const QString said = m_cups->runTool(setUp, {u"-r"_s, u"Sem etiquetas"_s, queue}, &code);
+            QVERIFY2(code == 0, qPrintable(said));
+        }
+        if (message.isEmpty()) {
+            int code = -1;
+            message = m_cups->runTool(u"lp"_s, {u"-d"_s, queue}, &code);   // "<program>: <text>"
+            const qsizetype colon = message.indexOf(u": "_s);
+            QVERIFY2(code != 0 && colon > 0, qPrintable(message));
+            message = message.mid(colon + 2);
+            if (!message.endsWith(u'.'))
+                message += u'.';   // the error box ends every text with a full stop
+        }
+        start(u"cups:"_s + queue);
+        FormPrincipal->txtDocto->setText(u"123"_s);
+        QTest::mouseClick(FormPrincipal->btnEtiqueta, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts(), QStringList{message});
+        QCOMPARE(m_answerer->seen().first().caption, u"Quelmora"_s);
+        QCOMPARE(m_answerer->seen().first().icon, QMessageBox::Critical);
+        if (setUp.startsWith(u"cups"_s))   // nothing left waiting in the queue
+            QCOMPARE(m_cups->runTool(u"lpstat"_s, {u"-o"_s, queue}), QString());
     }
 };
 
