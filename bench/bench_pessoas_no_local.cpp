@@ -5,7 +5,8 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_pessoas_no_local/bench_pessoas_no_local 500 300
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_pessoas_no_local/bench_pessoas_no_local 50 300
 //
-// QUELMORA_KEEP_REPORT=file.pdf keeps a copy of the PDF.
+// QUELMORA_KEEP_REPORT=file.pdf keeps a copy of the PDF (and the preview as
+// file.pdf.png).
 //
 // Builds (once) an embedded database beside the executable with the given
 // number of badges out, each visitor with a 640 x 480 photo, and the given
@@ -165,8 +166,10 @@ int measure(QApplication &app, const QString &database)
                     return;
                 poll.stop();
                 // The window with its first page painted.
-                preview->grab();
+                const QPixmap shown = preview->grab();
                 firstPage = clock.nsecsElapsed() / 1e9;
+                if (const QByteArray keep = qgetenv("QUELMORA_KEEP_REPORT"); !keep.isEmpty())
+                    shown.save(QString::fromLocal8Bit(keep) + u".png"_s);
                 pages = preview->renderer().pageCount();
                 const QString pdf = QCoreApplication::applicationDirPath() + u"/pessoas-no-local.pdf"_s;
                 clock.restart();

@@ -10,6 +10,7 @@
 #include "desk/badges/uFormCrachasAbertos.h"
 #include "desk/devices/Jpeg.h"
 #include "desk/reports/ReportLayouts.h"
+#include "desk/reports/ReportPageView.h"
 #include "desk/reports/ReportPreview.h"
 #include "desk/reports/uFormRelatorios.h"
 #include "desk/uFormPrincipal.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QProcess>
 #include <QTimer>
 #include <QtTest>
@@ -481,7 +483,23 @@ private slots:
         QCOMPARE(preview.find(u"segundo"_s), 2);
         preview.goToPage(2);
         QCOMPARE(preview.currentPage(), 2);
+        QCOMPARE(preview.thumbnails()->currentRow(), 1);
         QCOMPARE(preview.find(u"NINGUÉM"_s), 0);
+
+        // Scrolling the pages back to the top makes the first one current.
+        auto *view = preview.findChild<ReportPageView *>();
+        QVERIFY(view);
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        view->verticalScrollBar()->setValue(0);
+        QCOMPARE(preview.currentPage(), 1);
+        QCOMPARE(preview.thumbnails()->currentRow(), 0);
+        // The page in sight is drawn: its title's black letters show.
+        const QImage shot = view->viewport()->grab().toImage();
+        bool black = false;
+        for (int y = 0; y < shot.height() && !black; ++y)
+            for (int x = 0; x < shot.width() && !black; ++x)
+                black = qGray(shot.pixel(x, y)) < 40;
+        QVERIFY(black);
     }
 };
 
