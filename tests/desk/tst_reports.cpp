@@ -386,6 +386,18 @@ private slots:
             // The window is as it was and still checks badges out.
             QCOMPARE(listedBadges(w), listed);
             QCOMPARE(m_answerer->seen().size(), 0);
+
+            // The database goes away: the standard error box, no preview,
+            // the list as it was.
+            DM->FDConn->close();
+            DM->FDConn->setParam(u"Database"_s, m_desk.db->folder() + u"/sumiu.fdb"_s);
+            QVERIFY(withPreview([w] { w->btnImpressao->click(); }).isEmpty());
+            QCOMPARE(m_answerer->seen().size(), 1);
+            QCOMPARE(m_answerer->seen().first().caption, u"Quelmora"_s);
+            QCOMPARE(m_answerer->seen().first().icon, QMessageBox::Critical);
+            QCOMPARE(listedBadges(w), listed);
+            DM->FDConn->setParam(u"Database"_s, m_desk.db->path());
+            m_answerer->clear();
             const QRect row7 = w->DBGrid1->visualRect(w->DBGrid1->model()->index(1, 0));
             QTest::mouseClick(w->DBGrid1->viewport(), Qt::LeftButton, {}, row7.center());
             QCOMPARE(w->lblNome->text(), u"ANA LIMA"_s);
@@ -428,7 +440,7 @@ private slots:
         QCOMPARE(DM->qryPessoasComCracha->recordCount(), 0);
     }
 
-    void whoIsInsideWithNobodyOrWithoutBadges()
+    void whoIsInsideWithNobodyOrNoBadgeOut()
     {
         start();
         const QDate today(2026, 3, 10);
@@ -450,16 +462,6 @@ private slots:
                                               u"17:59:00"_s, u"ONTEM"_s, u"Total com crachá: 0"_s,
                                               u"Sem crachá hoje: 1"_s}));
 
-            // The database goes away: the standard error box, no preview.
-            m_answerer->clear();
-            DM->FDConn->close();
-            DM->FDConn->setParam(u"Database"_s, m_desk.db->folder() + u"/sumiu.fdb"_s);
-            QVERIFY(withPreview([w] { w->btnImpressao->click(); }).isEmpty());
-            QCOMPARE(m_answerer->seen().size(), 1);
-            QCOMPARE(m_answerer->seen().first().caption, u"Quelmora"_s);
-            QCOMPARE(m_answerer->seen().first().icon, QMessageBox::Critical);
-            QVERIFY(w->isVisible());
-            DM->FDConn->setParam(u"Database"_s, m_desk.db->path());
         });
     }
 
