@@ -58,7 +58,8 @@ QByteArray photo(int seed)
     g.setColorAt(1, QColor(240, 220, 180));
     p.fillRect(img.rect(), g);
     for (int i = 0; i < 40; ++i)
-        p.fillRect(QRect((seed * 13 + i * 71) % 600, (i * 53) % 440, 40, 40), QColor::fromHsv((seed + i * 29) % 360, 90, 160));
+        p.fillRect(QRect((seed * 13 + i * 71) % 600, (i * 53) % 440, 40, 40),
+                   QColor::fromHsv((seed + i * 29) % 360, 90, 160));
     p.setBrush(QColor(90, 60, 40));
     p.drawEllipse(QRect(220, 100, 200, 260));
     p.setPen(Qt::white);

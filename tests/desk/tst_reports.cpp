@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -136,24 +137,6 @@ class TestReports : public QObject
                      u"DATA = DATE '%1'; HORA = TIME '%2'; END"_s.arg(at.date().toString(Qt::ISODate),
                                                                      at.time().toString(u"HH:mm:ss"_s))});
         ddl.execute();
-    }
-
-    // An open visit as the desk registers it, with who released it.
-    static void openVisit(const QString &cpf, int cracha, QDate date, QTime time, const QString &liberadoPor,
-                          int place = 1)
-    {
-        StoredProc *sp = DM->SP_GravaVisita;
-        sp->clearParams();
-        sp->setParam(u"CPF"_s, cpf);
-        sp->setParam(u"ID_LOCAL_VISITADO"_s, place);
-        sp->setParam(u"VISITADO"_s, u"SR. X"_s);
-        sp->setParam(u"DATA_VISITA"_s, date);
-        sp->setParam(u"HORA_VISITA"_s, time);
-        sp->setParam(u"CRACHA"_s, cracha);
-        sp->setParam(u"SITUACAO_CRACHA"_s, u"ABERTO"_s);
-        sp->setParam(u"PORTARIA"_s, u"PORTARIA NORTE"_s);
-        sp->setParam(u"LIBERADO_POR"_s, liberadoPor);
-        sp->execProc();
     }
 
     static void closeVisit(const QString &cpf, int cracha)
@@ -343,14 +326,15 @@ private slots:
         visitor(u"105"_s, u"EVA ROCHA"_s, QVariant());
         visitor(u"106"_s, u"FÁBIO MELO"_s, QVariant());
         visitor(u"107"_s, u"GIL SOUZA"_s, QVariant());
-        openVisit(u"101"_s, 7, today, QTime(8, 0), u"SÍNDICO"_s);
-        openVisit(u"102"_s, 3, today.addDays(-1), QTime(17, 45), u"ZELADOR"_s, 2);   // out since yesterday
-        openVisit(u"103"_s, 5, today, QTime(9, 0), u"ZELADOR"_s);
+        DeskFixture::storeVisit(u"101"_s, 7, 1, today, QTime(8, 0), u"SÍNDICO"_s);
+        // Out since yesterday, at another place.
+        DeskFixture::storeVisit(u"102"_s, 3, 2, today.addDays(-1), QTime(17, 45), u"ZELADOR"_s);
+        DeskFixture::storeVisit(u"103"_s, 5, 1, today, QTime(9, 0), u"ZELADOR"_s);
         closeVisit(u"103"_s, 5);                                                    // came back
-        openVisit(u"104"_s, 0, today, QTime(10, 15), u"PORTEIRO"_s);
-        openVisit(u"105"_s, 0, today, QTime(9, 40), u"PORTEIRO"_s);
-        openVisit(u"106"_s, 0, today.addDays(-1), QTime(11, 0), u"PORTEIRO"_s);    // yesterday
-        openVisit(u"107"_s, 0, today, QTime(11, 0), u"PORTEIRO"_s);
+        DeskFixture::storeVisit(u"104"_s, 0, 1, today, QTime(10, 15), u"PORTEIRO"_s);
+        DeskFixture::storeVisit(u"105"_s, 0, 1, today, QTime(9, 40), u"PORTEIRO"_s);
+        DeskFixture::storeVisit(u"106"_s, 0, 1, today.addDays(-1), QTime(11, 0), u"PORTEIRO"_s);    // yesterday
+        DeskFixture::storeVisit(u"107"_s, 0, 1, today, QTime(11, 0), u"PORTEIRO"_s);
         closeVisit(u"107"_s, 0);
 
         m_answerer->answerWith(QMessageBox::Yes);
@@ -365,7 +349,8 @@ private slots:
             const QString text = pdfText(pdf, 1);
             QVERIFY2(inOrder(text, {u"Pessoas no Local"_s, u"PORTARIA SUL"_s, u"Emitido em 10/03/2026 14:30:05"_s,
                                     u"Crachás em aberto"_s, u"BRUNO COSTA"_s, u"EMPRESA DE BRUNO COST"_s, u"102"_s,
-                                    u"BLOCO A - APARTAMENTOS"_s, u"09/03/2026"_s, u"17:45:00"_s, u"PORTARIA NORTE"_s, u"ZELADOR"_s,
+                                    u"BLOCO A - APARTAMENTOS"_s, u"09/03/2026"_s, u"17:45:00"_s,
+                                    u"PORTARIA NORTE"_s, u"ZELADOR"_s,
                                     u"ANA LIMA"_s, u"10/03/2026"_s, u"08:00:00"_s, u"SÍNDICO"_s,
                                     u"Visitas de hoje sem crachá"_s,
                                     u"09:40:00"_s, u"EVA ROCHA"_s, u"105"_s,
@@ -415,7 +400,8 @@ private slots:
         for (int i = 1; i <= 45; ++i) {
             names.append(u"PESSOA %1"_s.arg(i, 2, 10, QChar(u'0')));
             visitor(QString::number(1000 + i), names.last(), QVariant());
-            openVisit(QString::number(1000 + i), 100 - i, QDate(2026, 3, 9), QTime(8, 0), u"PORTEIRO"_s);
+            DeskFixture::storeVisit(QString::number(1000 + i), 100 - i, 1, QDate(2026, 3, 9), QTime(8, 0),
+                                    u"PORTEIRO"_s);
         }
         std::reverse(names.begin(), names.end());   // badge order: 55 (PESSOA 45) first
         inOpenBadges([&](TFormCrachasAbertos *w) {
@@ -434,7 +420,8 @@ private slots:
             }
             QCOMPARE(pdfText(pdf, 1).count(u"Liberado por:"_s), 7);
             QVERIFY(inOrder(pdfText(pdf, 6),
-                            {u"PESSOA 01"_s, u"Visitas de hoje sem crachá"_s, u"Nenhum."_s, u"Sem crachá hoje: 0"_s}));
+                            {u"PESSOA 01"_s, u"Visitas de hoje sem crachá"_s, u"Nenhum."_s,
+                             u"Sem crachá hoje: 0"_s}));
         });
         // Nothing is kept once the preview is closed.
         QCOMPARE(DM->qryPessoasComCracha->recordCount(), 0);
@@ -447,16 +434,16 @@ private slots:
         fixServerClock(QDateTime(today, QTime(18, 0)));
         visitor(u"1"_s, u"SAIU"_s, QVariant());
         visitor(u"2"_s, u"ONTEM"_s, QVariant());
-        openVisit(u"1"_s, 4, today, QTime(8, 0), u"PORTEIRO"_s);
+        DeskFixture::storeVisit(u"1"_s, 4, 1, today, QTime(8, 0), u"PORTEIRO"_s);
         closeVisit(u"1"_s, 4);
-        openVisit(u"2"_s, 0, today.addDays(-1), QTime(8, 0), u"PORTEIRO"_s);
+        DeskFixture::storeVisit(u"2"_s, 0, 1, today.addDays(-1), QTime(8, 0), u"PORTEIRO"_s);
         inOpenBadges([&](TFormCrachasAbertos *w) {
             QVERIFY(withPreview([w] { w->btnImpressao->click(); }).isEmpty());
             QCOMPARE(m_answerer->texts(), QStringList{u"Não há pessoas registradas no local."_s});
             QCOMPARE(m_answerer->seen().first().caption, u"Information"_s);
 
             // Someone without a badge came in today.
-            openVisit(u"2"_s, 0, today, QTime(17, 59), u"PORTEIRO"_s);
+            DeskFixture::storeVisit(u"2"_s, 0, 1, today, QTime(17, 59), u"PORTEIRO"_s);
             const QString pdf = withPreview([w] { w->btnImpressao->click(); });
             QVERIFY(inOrder(pdfText(pdf, 1), {u"Crachás em aberto"_s, u"Nenhum."_s, u"Visitas de hoje sem crachá"_s,
                                               u"17:59:00"_s, u"ONTEM"_s, u"Total com crachá: 0"_s,
