@@ -78,6 +78,28 @@ TDM::TDM(QObject *parent)
          u"ORDER BY VISITAS.DATA_VISITA, VISITAS.HORA_VISITA"_s},
         this);
 
+    // The same visits as the open-badge list, read apart from it so that
+    // printing leaves the list as it is.
+    qryPessoasComCracha = new FDQuery(
+        FDConn,
+        {u"SELECT VISITAS.CRACHA, VISITAS.CPF, VISITANTES.NOME, VISITANTES.EMPRESA, VISITANTES.FOTO, LOCALIDADES.LOCALIDADE, VISITAS.VISITADO, VISITAS.DATA_VISITA, VISITAS.HORA_VISITA, VISITAS.PORTARIA, VISITAS.LIBERADO_POR"_s,
+         u"FROM LOCALIDADES INNER JOIN (VISITANTES INNER JOIN VISITAS ON VISITANTES.CPF = VISITAS.CPF) ON LOCALIDADES.ID = VISITAS.ID_LOCAL_VISITADO"_s,
+         u"WHERE VISITAS.SITUACAO_CRACHA ='ABERTO' AND"_s,
+         u"VISITAS.CRACHA > 0"_s,
+         u"ORDER BY VISITAS.CRACHA"_s},
+        this);
+
+    // Open visits that no badge can close: every one the open-badge list
+    // leaves out (badge 0, none, or below 0).
+    qryVisitasSemCracha = new FDQuery(
+        FDConn,
+        {u"SELECT VISITAS.HORA_VISITA, VISITANTES.NOME, VISITANTES.EMPRESA, VISITAS.CPF, LOCALIDADES.LOCALIDADE, VISITAS.VISITADO, VISITAS.PORTARIA"_s,
+         u"FROM LOCALIDADES INNER JOIN (VISITANTES INNER JOIN VISITAS ON VISITANTES.CPF = VISITAS.CPF) ON LOCALIDADES.ID = VISITAS.ID_LOCAL_VISITADO"_s,
+         u"WHERE VISITAS.SITUACAO_CRACHA ='ABERTO' AND"_s,
+         u"COALESCE(VISITAS.CRACHA, 0) <= 0 AND VISITAS.DATA_VISITA =:HOJE"_s,
+         u"ORDER BY VISITAS.HORA_VISITA, VISITANTES.NOME"_s},
+        this);
+
     // A pattern may match every visitor: rows are read as the grid shows them.
     qryLocalizaPorNome->setFetchOnDemand(200);
     DS_LocalizaPorNome = qryLocalizaPorNome;
@@ -89,6 +111,9 @@ TDM::TDM(QObject *parent)
     qryVisitasPorDataPorLocalidade->setFetchOnDemand(100);
     DS_VisitasPorData = qryVisitasPorData;
     DS_VisitasPorDataPorLocalidade = qryVisitasPorDataPorLocalidade;
+    // Hundreds of badges may be out, each with a photo.
+    qryPessoasComCracha->setFetchOnDemand(20);
+    qryVisitasSemCracha->setFetchOnDemand(100);
 
     SP_DataHora_Server = new StoredProc(FDConn, u"DATA_HORA_SERVER"_s,
                                         {{u"DATA"_s, Dir::Output}, {u"HORA"_s, Dir::Output}}, this);

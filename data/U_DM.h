@@ -26,6 +26,10 @@ public:
     FDQuery *qryVisitasDoVisitante;           // one visitor's visits in a period
     FDQuery *qryVisitasPorData;               // every visit in a period
     FDQuery *qryVisitasPorDataPorLocalidade;  // every visit in a period at one place
+    // Who is inside: the open badges with everything the list prints, and
+    // the open visits of a day that have no badge.
+    FDQuery *qryPessoasComCracha;
+    FDQuery *qryVisitasSemCracha;
 
     FDQuery *DS_LocalizaPorNome;
     FDQuery *DS_CrachasAbertos;

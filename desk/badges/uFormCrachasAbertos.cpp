@@ -5,6 +5,7 @@
 #include "data/FDQuery.h"
 #include "data/U_DM.h"
 #include "desk/devices/PictureBox.h"
+#include "desk/reports/PessoasNoLocal.h"
 #include "desk/uFormPrincipal.h"
 #include "ui/DBGrid.h"
 #include "ui/EnterKeyRule.h"
@@ -52,7 +53,7 @@ TFormCrachasAbertos::TFormCrachasAbertos(QWidget *parent)
     FieldExit::install(Localiza, [this] { LocalizaExit(); });
     connect(DBGrid1, &QTableView::clicked, this, &TFormCrachasAbertos::DBGrid1CellClick);
     connect(BitBtn1, &QPushButton::clicked, this, &TFormCrachasAbertos::BitBtn1Click);
-    // "Relatório" has nothing to print.
+    connect(btnImpressao, &QPushButton::clicked, this, &TFormCrachasAbertos::btnImpressaoClick);
     Localiza->setFocus();
 }
 
@@ -144,4 +145,10 @@ void TFormCrachasAbertos::BitBtn1Click()
     Localiza->setFocus(Qt::OtherFocusReason);
     lblNome->clear();
     Foto->clear();
+}
+
+void TFormCrachasAbertos::btnImpressaoClick()
+{
+    // Read apart from the list: the window stays as it was.
+    StandardErrorBox::run([this] { PessoasNoLocal::imprime(NomePortaria, this); });
 }

@@ -20,6 +20,7 @@ private:
     void DBGrid1CellClick(const QModelIndex &index);
     void LocalizaExit();
     void BitBtn1Click();
+    void btnImpressaoClick();
     void mostraFoto();
 };
 

@@ -90,7 +90,7 @@ bool compress(jpeg_compress_struct &cinfo, ErrorManager &err, const QImage &rgb,
 constexpr quint64 maxPixels = 64 * 1024 * 1024;   // 256 MB as 32-bit pixels
 
 bool decompress(jpeg_decompress_struct &cinfo, ErrorManager &err, const QByteArray &bytes,
-                QSize visible, QImage &image, QSize &fullSize, std::vector<unsigned char> &cmykRow)
+                QSize visible, QSize cover, QImage &image, QSize &fullSize, std::vector<unsigned char> &cmykRow)
 {
     if (setjmp(err.jump))
         return false;
@@ -106,6 +106,16 @@ bool decompress(jpeg_decompress_struct &cinfo, ErrorManager &err, const QByteArr
     }
     cinfo.mem->max_memory_to_use = long(maxPixels) * 4;
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    if (cover.isValid() && !cover.isEmpty()) {
+        // The library scales by M/8 while it decodes, far cheaper than
+        // decoding every pixel and scaling afterwards.
+        cinfo.scale_denom = 8;
+        cinfo.scale_num = 1;
+        while (cinfo.scale_num < 8
+               && (quint64(cinfo.image_width) * cinfo.scale_num < quint64(cover.width()) * 8
+                   || quint64(cinfo.image_height) * cinfo.scale_num < quint64(cover.height()) * 8))
+            ++cinfo.scale_num;
+    }
     // Straight into the layout the screen paints without converting.
     cinfo.out_color_space = cmyk ? JCS_CMYK : nativeRgb32;
     jpeg_start_decompress(&cinfo);
@@ -185,7 +195,7 @@ QImage decode(const QByteArray &bytes, QSize visible, QSize *fullSize)
     QImage image;
     QSize size;
     std::vector<unsigned char> cmykRow;
-    const bool ok = decompress(cinfo, err, bytes, visible, image, size, cmykRow);
+    const bool ok = decompress(cinfo, err, bytes, visible, QSize(), image, size, cmykRow);
     jpeg_destroy_decompress(&cinfo);
     if (!ok)
         throw JpegError(err.code);
@@ -193,6 +203,22 @@ QImage decode(const QByteArray &bytes, QSize visible, QSize *fullSize)
         image = image.copy(QRect(QPoint(0, 0), visible.boundedTo(image.size())));
     if (fullSize)
         *fullSize = size;
+    return image;
+}
+
+QImage decodeCovering(const QByteArray &bytes, QSize cover)
+{
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    installErrorManager(err);
+    cinfo.err = &err.pub;
+    QImage image;
+    QSize size;
+    std::vector<unsigned char> cmykRow;
+    const bool ok = decompress(cinfo, err, bytes, QSize(), cover, image, size, cmykRow);
+    jpeg_destroy_decompress(&cinfo);
+    if (!ok)
+        throw JpegError(err.code);
     return image;
 }
 

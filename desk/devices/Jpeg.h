@@ -31,4 +31,9 @@ QByteArray encode(const QImage &image, int quality = 90);
 // (the whole stream is still checked); fullSize receives the picture's size.
 QImage decode(const QByteArray &bytes, QSize visible = QSize(), QSize *fullSize = nullptr);
 
+// Decodes at the smallest of the library's scalings (1/8 to 8/8) that still
+// covers the given size in both directions (the whole picture when none
+// does): for drawing a photo into a small box. Throws as decode does.
+QImage decodeCovering(const QByteArray &bytes, QSize cover);
+
 } // namespace Jpeg

@@ -1,5 +1,7 @@
 #include "desk/reports/ReportLayouts.h"
 
+#include "ui/DateText.h"
+
 using namespace Qt::StringLiterals;
 using Report::Element;
 using Kind = Report::Element::Kind;
@@ -37,6 +39,26 @@ Element picture(const QString &name, double l, double t, double w, double h)
     e.kind = Kind::Picture;
     e.field = name;
     e.mm = QRectF(l, t, w, h);
+    return e;
+}
+
+Element bold(Element e)
+{
+    e.bold = true;
+    return e;
+}
+
+Element aligned(Element e, Qt::Alignment align)
+{
+    e.align = align;
+    return e;
+}
+
+Element rule(double l, double t, double w)
+{
+    Element e;
+    e.kind = Kind::Rule;
+    e.mm = QRectF(l, t, w, 1.0);
     return e;
 }
 
@@ -112,6 +134,81 @@ Report::Layout visitantePorPeriodo()
 Report::Layout visitantePorPeriodoELocal()
 {
     return periodo(label(u"Visitas por Período e Localidade"_s, 14, 40.481, 5.027, 73.290, 5.821));
+}
+
+Report::Layout pessoasNoLocal(const QString &portaria, const QDateTime &emitidoEm, int comCracha, int semCracha)
+{
+    Report::Layout layout;
+    layout.jobName = u"Pessoas no Local"_s;
+    const double right = 194.734;   // the right margin, from the left margin
+    const double width = right - 2.646;
+    layout.header = {22.0,
+                     {bold(label(u"Pessoas no Local"_s, 16, 2.646, 2.0, 110.0, 7.5)),
+                      label(portaria, 12, 2.646, 11.0, 110.0, 5.5),
+                      aligned(label(u"Emitido em %1 %2"_s.arg(DateText::format(emitidoEm.date()),
+                                                              DateText::formatTime(emitidoEm.time())),
+                                    10, 114.0, 12.0, right - 114.0, 4.8),
+                              Qt::AlignRight),
+                      rule(2.646, 19.5, width)}};
+
+    Element pagina;
+    pagina.kind = Kind::PageNumber;
+    pagina.text = u"Página %1 de %2"_s;
+    pagina.fontPt = 9;
+    pagina.align = Qt::AlignRight;
+    pagina.mm = QRectF(right - 50.0, 3.0, 50.0, 4.5);
+    layout.footer = {9.0, {pagina}};
+
+    const Report::Band nenhum{8.0, {label(u"Nenhum."_s, 10, 2.646, 1.5, 60.0, 5.0)}};
+
+    // A block per badge: the number large enough to read across a room,
+    // the photo to recognise the person, then where the visitor went.
+    const double h = 4.5, lx = 58.0, vx = 78.0, vw = 62.0, rx = 142.0, rvx = 157.0, rvw = right - 157.0;
+    Report::Section crachas;
+    crachas.title = {10.0, {bold(label(u"Crachás em aberto"_s, 13, 2.646, 2.5, 120.0, 6.0))}};
+    crachas.detail = {31.0,
+                      {aligned(bold(field(u"CRACHA"_s, 26, 2.646, 1.5, 28.0, 11.0)), Qt::AlignHCenter),
+                       picture(u"FOTO"_s, 33.0, 1.5, 22.0, 26.5),
+                       label(u"Nome:"_s, 9, lx, 1.5, 20.0, h), bold(field(u"NOME"_s, 10, vx, 1.5, right - vx, h)),
+                       label(u"Empresa:"_s, 9, lx, 7.5, 20.0, h), field(u"EMPRESA"_s, 9, vx, 7.5, vw, h),
+                       label(u"Docto:"_s, 9, rx, 7.5, 15.0, h), field(u"CPF"_s, 9, rvx, 7.5, rvw, h),
+                       label(u"Local:"_s, 9, lx, 12.5, 20.0, h), field(u"LOCALIDADE"_s, 9, vx, 12.5, vw, h),
+                       label(u"Entrada:"_s, 9, rx, 12.5, 15.0, h), field(u"DATA_VISITA"_s, 9, rvx, 12.5, 18.5, h),
+                       field(u"HORA_VISITA"_s, 9, rvx + 19.0, 12.5, rvw - 19.0, h),
+                       label(u"Visitado:"_s, 9, lx, 17.5, 20.0, h), field(u"VISITADO"_s, 9, vx, 17.5, vw, h),
+                       label(u"Portaria:"_s, 9, rx, 17.5, 15.0, h), field(u"PORTARIA"_s, 9, rvx, 17.5, rvw, h),
+                       label(u"Liberado por:"_s, 9, lx, 22.5, 20.0, h), field(u"LIBERADO_POR"_s, 9, vx, 22.5, vw, h),
+                       rule(2.646, 29.5, width)}};
+    crachas.empty = nenhum;
+
+    // One line per visit: the columns under their names in the title.
+    struct Column
+    {
+        QString title, field;
+        double left, width;
+    };
+    const QList<Column> columns{{u"Hora"_s, u"HORA_VISITA"_s, 2.646, 12.5},
+                                {u"Nome"_s, u"NOME"_s, 16.0, 42.0},
+                                {u"Empresa"_s, u"EMPRESA"_s, 59.0, 28.0},
+                                {u"Docto"_s, u"CPF"_s, 88.0, 22.0},
+                                {u"Local"_s, u"LOCALIDADE"_s, 111.0, 32.0},
+                                {u"Visitado"_s, u"VISITADO"_s, 144.0, 20.0},
+                                {u"Portaria"_s, u"PORTARIA"_s, 165.0, right - 165.0}};
+    Report::Section semCrachaHoje;
+    semCrachaHoje.title = {15.0, {bold(label(u"Visitas de hoje sem crachá"_s, 13, 2.646, 2.5, 150.0, 6.0))}};
+    semCrachaHoje.detail.heightMm = 5.0;
+    for (const Column &c : columns) {
+        semCrachaHoje.title.elements.append(bold(label(c.title, 8, c.left, 10.0, c.width, 4.0)));
+        semCrachaHoje.detail.elements.append(field(c.field, 8, c.left, 0.5, c.width, 4.0));
+    }
+    semCrachaHoje.empty = nenhum;
+    layout.sections = {crachas, semCrachaHoje};
+
+    layout.summary = {17.0,
+                      {rule(2.646, 2.0, width),
+                       bold(label(u"Total com crachá: %1"_s.arg(comCracha), 11, 2.646, 4.5, 100.0, 5.0)),
+                       bold(label(u"Sem crachá hoje: %1"_s.arg(semCracha), 11, 2.646, 10.5, 100.0, 5.0))}};
+    return layout;
 }
 
 } // namespace ReportLayouts

@@ -1,5 +1,7 @@
 #include "desk/reports/ReportPreview.h"
 
+#include "desk/reports/ReportPageView.h"
+
 #include "ui/Messages.h"
 #include "ui/StandardErrorBox.h"
 
@@ -8,7 +10,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -23,20 +24,13 @@ constexpr int drawnThumbnails = 30;
 ReportPreview::ReportPreview(const Report::Renderer &renderer, QWidget *parent)
     : QDialog(parent)
     , m_renderer(renderer)
-    , m_printer(new QPrinter(QPrinter::ScreenResolution))
-    , m_view(nullptr)
+    , m_view(new ReportPageView(renderer, this))
     , m_thumbnails(new QListWidget(this))
     , m_search(new QLineEdit(this))
 {
     setObjectName(u"ReportPreview"_s);
     setWindowTitle(u"Visualização — "_s + renderer.layout().jobName);
     resize(1000, 760);
-    m_printer->setDocName(renderer.layout().jobName);
-    m_printer->setPageSize(QPageSize(QPageSize::A4));
-    m_printer->setPageOrientation(QPageLayout::Portrait);
-    m_view = new QPrintPreviewWidget(m_printer, this);
-    connect(m_view, &QPrintPreviewWidget::paintRequested, this,
-            [this](QPrinter *printer) { m_renderer.render(printer); });
 
     auto *bar = new QToolBar(this);
     bar->addAction(u"Primeira"_s, this, [this] { goToPage(1); });
@@ -46,7 +40,7 @@ ReportPreview::ReportPreview(const Report::Renderer &renderer, QWidget *parent)
     bar->addSeparator();
     bar->addAction(u"Ampliar"_s, m_view, [this] { m_view->zoomIn(); });
     bar->addAction(u"Reduzir"_s, m_view, [this] { m_view->zoomOut(); });
-    bar->addAction(u"Página inteira"_s, m_view, &QPrintPreviewWidget::fitInView);
+    bar->addAction(u"Página inteira"_s, m_view, &ReportPageView::fitInView);
     bar->addSeparator();
     m_search->setPlaceholderText(u"<Texto a localizar>"_s);
     m_search->setMaximumWidth(220);
@@ -86,9 +80,9 @@ ReportPreview::ReportPreview(const Report::Renderer &renderer, QWidget *parent)
         if (row >= 0 && row + 1 != currentPage())
             m_view->setCurrentPage(row + 1);
     });
-    connect(m_view, &QPrintPreviewWidget::previewChanged, this, [this] {
+    connect(m_view, &ReportPageView::currentPageChanged, this, [this](int page) {
         const QSignalBlocker quiet(m_thumbnails);
-        m_thumbnails->setCurrentRow(currentPage() - 1);
+        m_thumbnails->setCurrentRow(page - 1);
     });
 
     // Wide enough for every button of the bar at the station's fonts.
@@ -101,12 +95,6 @@ ReportPreview::ReportPreview(const Report::Renderer &renderer, QWidget *parent)
     body->addWidget(m_thumbnails);
     body->addWidget(m_view, 1);
     layout->addLayout(body, 1);
-}
-
-ReportPreview::~ReportPreview()
-{
-    delete m_view;
-    delete m_printer;
 }
 
 int ReportPreview::currentPage() const

@@ -6,8 +6,7 @@
 
 class QLineEdit;
 class QListWidget;
-class QPrintPreviewWidget;
-class QPrinter;
+class ReportPageView;
 
 // The screen preview of a report: page navigation, zoom, page thumbnails,
 // text search, printing through the system's dialog and saving as PDF.
@@ -16,7 +15,6 @@ class ReportPreview : public QDialog
     Q_OBJECT
 public:
     ReportPreview(const Report::Renderer &renderer, QWidget *parent = nullptr);
-    ~ReportPreview() override;
 
     const Report::Renderer &renderer() const { return m_renderer; }
     int currentPage() const;             // 1-based
@@ -33,8 +31,7 @@ public:
 
 private:
     const Report::Renderer &m_renderer;
-    QPrinter *m_printer;
-    QPrintPreviewWidget *m_view;
+    ReportPageView *m_view;
     QListWidget *m_thumbnails;
     QLineEdit *m_search;
 };

@@ -123,6 +123,40 @@ private slots:
         QCOMPARE(part, Jpeg::decode(photo).copy(0, 0, 160, 120));
     }
 
+    // A report's photo box gets the picture decoded at the library's
+    // smallest scaling (M/8) that still covers the box.
+    void photoForABoxDecodesAtTheSmallestScaleCoveringIt_data()
+    {
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<QSize>("decoded");
+        QTest::newRow("thumbnail box") << QSize(40, 30) << QSize(80, 60);
+        QTest::newRow("preview box, taller than the picture's shape") << QSize(83, 100) << QSize(160, 120);
+        QTest::newRow("300 dpi box") << QSize(260, 313) << QSize(480, 360);
+        QTest::newRow("just over half") << QSize(321, 240) << QSize(400, 300);
+        QTest::newRow("larger than the picture") << QSize(900, 700) << QSize(640, 480);
+    }
+
+    void photoForABoxDecodesAtTheSmallestScaleCoveringIt()
+    {
+        QFETCH(QSize, box);
+        QFETCH(QSize, decoded);
+        const QByteArray photo = Jpeg::encode(cameraLikePicture(640, 480), 90);
+        const QImage image = Jpeg::decodeCovering(photo, box);
+        QCOMPARE(image.size(), decoded);
+        // The same picture, only smaller: the centre keeps its colour.
+        const QColor whole = Jpeg::decode(photo).pixelColor(320, 300);
+        const QColor small = image.pixelColor(decoded.width() / 2, decoded.height() * 5 / 8);
+        QVERIFY2(qAbs(whole.red() - small.red()) + qAbs(whole.green() - small.green())
+                         + qAbs(whole.blue() - small.blue()) < 30,
+                 qPrintable(whole.name() + u' ' + small.name()));
+        try {
+            Jpeg::decodeCovering(photo.left(photo.size() / 2), box);
+            QFAIL("decoded a truncated JPEG");
+        } catch (const JpegError &e) {
+            QCOMPARE(e.messageCode(), int(JWRN_JPEG_EOF));
+        }
+    }
+
     void storedPictureKeepsItsBytes()
     {
         const QByteArray original = Jpeg::encode(cameraLikePicture(100, 80), 75);

@@ -66,7 +66,8 @@ void DeskFixture::storeVisitor(const QString &cpf, const QString &nome, const QV
     sp->execProc();
 }
 
-void DeskFixture::storeVisit(const QString &cpf, int cracha, int place, QDate date, QTime time)
+void DeskFixture::storeVisit(const QString &cpf, int cracha, int place, QDate date, QTime time,
+                             const QString &liberadoPor)
 {
     StoredProc *sp = DM->SP_GravaVisita;
     sp->clearParams();
@@ -78,5 +79,6 @@ void DeskFixture::storeVisit(const QString &cpf, int cracha, int place, QDate da
     sp->setParam(u"CRACHA"_s, cracha);
     sp->setParam(u"SITUACAO_CRACHA"_s, u"ABERTO"_s);
     sp->setParam(u"PORTARIA"_s, u"PORTARIA NORTE"_s);
+    sp->setParam(u"LIBERADO_POR"_s, liberadoPor);
     sp->execProc();
 }

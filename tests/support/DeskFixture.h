@@ -43,7 +43,7 @@ public:
     static void storeVisitor(const QString &cpf, const QString &nome, const QVariant &foto = QVariant(),
                              const QString &empresa = QString());
     static void storeVisit(const QString &cpf, int cracha, int place = 1, QDate date = QDate::currentDate(),
-                           QTime time = QTime(9, 15, 0));
+                           QTime time = QTime(9, 15, 0), const QString &liberadoPor = QString());
 
     std::unique_ptr<TestDatabase> db;
     std::unique_ptr<StationFixture> station;

@@ -1,0 +1,65 @@
+#include "desk/reports/PessoasNoLocal.h"
+
+#include "data/FDQuery.h"
+#include "data/StoredProc.h"
+#include "data/U_DM.h"
+#include "desk/reports/ReportLayouts.h"
+#include "desk/reports/ReportPreview.h"
+#include "ui/Messages.h"
+
+#include <QDateTime>
+
+using namespace Qt::StringLiterals;
+
+namespace PessoasNoLocal {
+
+void imprime(const QString &portaria, QWidget *parent)
+{
+    FDQuery *comCracha = DM->qryPessoasComCracha;
+    FDQuery *semCracha = DM->qryVisitasSemCracha;
+    // Photos are not kept once the report is closed, nor after a failure.
+    struct Closer
+    {
+        FDQuery *a, *b;
+        ~Closer()
+        {
+            a->close();
+            b->close();
+        }
+    } closer{comCracha, semCracha};
+
+    // One reading of the server's clock: the time printed and the day whose
+    // visits without a badge are listed.
+    DM->SP_DataHora_Server->execProc();
+    const QDate hoje = DM->SP_DataHora_Server->param(u"DATA"_s).toDate();
+    const QTime agora = DM->SP_DataHora_Server->param(u"HORA"_s).toTime();
+
+    comCracha->close();
+    semCracha->close();
+    semCracha->setParam(u"HOJE"_s, hoje);
+    // The pages are laid out from the counts; the rows are read as the
+    // pages are drawn and released afterwards.
+    const int totalComCracha = comCracha->countAll();
+    const int totalSemCracha = semCracha->countAll();
+    if (totalComCracha == 0 && totalSemCracha == 0) {
+        Messages::information(u"Não há pessoas registradas no local."_s, parent);
+        return;
+    }
+    comCracha->open();
+    semCracha->open();
+    Report::Renderer report(ReportLayouts::pessoasNoLocal(portaria, QDateTime(hoje, agora), totalComCracha,
+                                                          totalSemCracha),
+                            QList<FDQuery *>{comCracha, semCracha});
+    const QList<std::pair<FDQuery *, int>> lists{{comCracha, totalComCracha}, {semCracha, totalSemCracha}};
+    for (int s = 0; s < lists.size(); ++s) {
+        FDQuery *query = lists.at(s).first;
+        report.setTotalRows(s, lists.at(s).second);
+        report.setRewind(s, [query] {
+            query->close();
+            query->open();
+        });
+    }
+    ReportPreview(report, parent).exec();
+}
+
+} // namespace PessoasNoLocal
