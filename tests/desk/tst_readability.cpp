@@ -22,7 +22,6 @@
 #include "ui/DBLookupComboBox.h"
 #include "ui/TypicalText.h"
 
-#include <QDir>
 #include <QListWidget>
 #include <QtTest>
 
@@ -67,12 +66,7 @@ class TestReadability : public QObject
 
     static void expectReadable(QWidget *window)
     {
-        QCoreApplication::processEvents();
-        const QString folder = qEnvironmentVariable("QUELMORA_SCREENSHOTS");
-        if (!folder.isEmpty()) {
-            QDir().mkpath(folder);
-            window->grab().save(folder + u'/' + window->objectName() + u".png"_s);
-        }
+        TextRoom::saveScreenshot(window, window->objectName());
         const QStringList cut = TextRoom::cutTexts(window);
         QVERIFY2(cut.isEmpty(), qPrintable(u"\n"_s + cut.join(u'\n')));
     }

@@ -6,6 +6,7 @@
 // folder, the window is saved there as it opens and scrolled to its far
 // corner.
 #include "../support/DeskFixture.h"
+#include "../support/TextRoom.h"
 
 #include "desk/DeskStartup.h"
 #include "desk/uFormPrincipal.h"
@@ -33,13 +34,8 @@ class TestScreenSize : public QObject
 
     static void shoot(const QString &state)
     {
-        const QString folder = qEnvironmentVariable("QUELMORA_SCREENSHOTS");
-        if (folder.isEmpty())
-            return;
-        QCoreApplication::processEvents();
-        QDir().mkpath(folder);
-        FormPrincipal->grab().save(u"%1/TFormPrincipal-%2-%3.png"_s.arg(
-            folder, qEnvironmentVariable("QUELMORA_TEST_SCREEN"), state));
+        TextRoom::saveScreenshot(FormPrincipal, u"TFormPrincipal-%1-%2"_s.arg(
+            qEnvironmentVariable("QUELMORA_TEST_SCREEN"), state));
     }
 
     bool formIsLargerThanTheScreen() const

@@ -2,6 +2,8 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -252,6 +254,16 @@ QStringList cutTexts(QWidget *window)
     Report report(window);
     report.walk();
     return report.cut();
+}
+
+void saveScreenshot(QWidget *window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("QUELMORA_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QCoreApplication::processEvents();
+    QDir().mkpath(folder);
+    window->grab().save(folder + u'/' + name + u".png"_s);
 }
 
 } // namespace TextRoom

@@ -14,4 +14,8 @@ namespace TextRoom {
 
 QStringList cutTexts(QWidget *window);
 
+// With QUELMORA_SCREENSHOTS set to a folder, saves the window there as
+// NAME.png, to be looked at; otherwise does nothing.
+void saveScreenshot(QWidget *window, const QString &name);
+
 } // namespace TextRoom

@@ -340,6 +340,7 @@ private slots:
             Form_Principal->txtIP->setText(u"192.168.100.200"_s);
             Form_Principal->txtCaminho->setText(u"/srv/quelmora/QUELMORAS.FDB"_s);
             Form_Principal->txtPortaria->setText(TypicalText::gatehouse);
+            TextRoom::saveScreenshot(Form_Principal, u"TForm_Principal-%1"_s.arg(page));
             const QStringList cut = TextRoom::cutTexts(Form_Principal);
             QVERIFY2(cut.isEmpty(), qPrintable(u"\n"_s + cut.join(u'\n')));
         }
