@@ -99,6 +99,14 @@ TDM::TDM(QObject *parent)
          u"COALESCE(VISITAS.CRACHA, 0) <= 0 AND VISITAS.DATA_VISITA =:HOJE"_s,
          u"ORDER BY VISITAS.HORA_VISITA, VISITANTES.NOME"_s},
         this);
+    qryRestricao = new FDQuery(FDConn, {u"SELECT MOTIVO FROM RESTRICOES WHERE CPF = :CPF"_s}, this);
+
+    // Read beside the name search: at most one row per restriction.
+    qryRestritosPorNome = new FDQuery(FDConn,
+                                      {u"SELECT RESTRICOES.CPF"_s,
+                                       u"FROM RESTRICOES INNER JOIN VISITANTES ON VISITANTES.CPF = RESTRICOES.CPF"_s,
+                                       u"WHERE VISITANTES.NOME LIKE :pNome"_s},
+                                      this);
 
     // A pattern may match every visitor: rows are read as the grid shows them.
     qryLocalizaPorNome->setFetchOnDemand(200);

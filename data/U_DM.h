@@ -30,6 +30,8 @@ public:
     // the open visits of a day that have no badge.
     FDQuery *qryPessoasComCracha;
     FDQuery *qryVisitasSemCracha;
+    FDQuery *qryRestricao;                    // the restriction of one document
+    FDQuery *qryRestritosPorNome;             // restricted visitors whose name matches a pattern
 
     FDQuery *DS_LocalizaPorNome;
     FDQuery *DS_CrachasAbertos;

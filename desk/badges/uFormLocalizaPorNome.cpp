@@ -1,5 +1,6 @@
 #include "desk/badges/uFormLocalizaPorNome.h"
 
+#include "data/AccessRestriction.h"
 #include "data/FDQuery.h"
 #include "data/U_DM.h"
 #include "desk/devices/PictureBox.h"
@@ -42,6 +43,13 @@ TForm_LocalizaPorNome::TForm_LocalizaPorNome(QWidget *parent)
                        {u"VISITADO"_s, u"VISITADO"_s, -1, TypicalText::visited},
                        {u"TELEFONE"_s, u"TELEFONE"_s, -1, TypicalText::phone},
                        {u"URL_FOTO"_s, u"URL_FOTO"_s}});
+    // Restricted visitors stand out in red.
+    DBGrid::setRowTextColour(DBGrid1, [this](int row) {
+        FDQuery *q = DM->qryLocalizaPorNome;
+        if (!q->isActive() || !m_restritos.contains(q->value(row, u"CPF"_s).toString()))
+            return QColor();
+        return QColor(Qt::red);
+    });
     for (QPushButton *b : {btProcurar, btFichaVisitante, btFechar})
         b->setAutoDefault(false);
     btProcurar->setDefault(true);   // Enter in the name box searches
@@ -73,6 +81,16 @@ void TForm_LocalizaPorNome::FormShow()
     mskDataFinal->setText(DateText::format(QDate(today.year(), today.month(), today.daysInMonth())));
     lblNome->setText(u"."_s);
     Foto->clear();
+    // The rows of the last search are shown again: their restrictions now.
+    FDQuery *q = DM->qryLocalizaPorNome;
+    if (q->isActive())
+        StandardErrorBox::run([this, q] { LeRestritos(q->param(u"pNome"_s).toString()); });
+}
+
+void TForm_LocalizaPorNome::LeRestritos(const QString &pattern)
+{
+    m_restritos = AccessRestriction::restrictedByName(*DM->qryRestritosPorNome, pattern);
+    DBGrid1->viewport()->update();
 }
 
 void TForm_LocalizaPorNome::btProcurarClick()
@@ -80,9 +98,11 @@ void TForm_LocalizaPorNome::btProcurarClick()
     StandardErrorBox::run([this] {
         FDQuery *q = DM->qryLocalizaPorNome;
         q->close();
-        q->setParam(u"pNome"_s, QString(u"%"_s + Localiza->text() + u"%"_s));
+        const QString pattern = u"%"_s + Localiza->text() + u"%"_s;
+        q->setParam(u"pNome"_s, pattern);
         q->open();
         q->first();
+        LeRestritos(pattern);
     });
 }
 

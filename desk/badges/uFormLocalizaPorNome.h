@@ -3,6 +3,7 @@
 #include "ui_uFormLocalizaPorNome.h"
 
 #include <QDialog>
+#include <QSet>
 #include <QString>
 
 // Visitors found by part of their name.
@@ -21,6 +22,10 @@ private:
     void DBGrid1CellClick(const QModelIndex &index);
     void DBGrid1DblClick(const QModelIndex &index);
     void btFichaVisitanteClick();
+    // Reads which visitors matching the pattern are restricted.
+    void LeRestritos(const QString &pattern);
+
+    QSet<QString> m_restritos;   // their documents, painted in red
 };
 
 // The open window, while it is open.

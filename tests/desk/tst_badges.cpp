@@ -365,6 +365,48 @@ private slots:
             QVERIFY(background(2) != DBGrid::stripeRgb);
         });
     }
+
+    void searchPaintsRestrictedVisitorsInRed()
+    {
+        start();
+        for (int i = 1; i <= 4; ++i)
+            visitor(QString::number(i), u"VISITANTE "_s + QString::number(i));
+        m_desk.storeRestriction(u"2"_s, u"motivo"_s);
+        m_desk.storeRestriction(u"3"_s, u"motivo"_s);
+        m_desk.storeRestriction(u"9"_s, u"não cadastrado"_s);
+        withWindow<TForm_LocalizaPorNome>(FormPrincipal->btnLocalizaNome, Form_LocalizaPorNome, [&](TForm_LocalizaPorNome *w) {
+            // The documents whose rows hold red text; the stripe under row 2.
+            const auto red = [w] {
+                w->DBGrid1->clearSelection();
+                const QImage shot = w->DBGrid1->viewport()->grab().toImage();
+                const QStringList documents = gridColumn(w->DBGrid1, 0);
+                QStringList out;
+                for (int row = 0; row < documents.size(); ++row) {
+                    const QRect cell = w->DBGrid1->visualRect(w->DBGrid1->model()->index(row, 0));
+                    bool found = false;
+                    for (int x = 0; x < shot.width() && !found; ++x)
+                        for (int y = cell.top(); y <= cell.bottom() && !found; ++y) {
+                            const QColor c = shot.pixelColor(x, y);
+                            found = c.red() > 180 && c.green() < 80 && c.blue() < 80;
+                        }
+                    if (found)
+                        out.append(documents.at(row));
+                }
+                out.sort();
+                return std::pair{out, shot.pixelColor(w->DBGrid1->visualRect(w->DBGrid1->model()->index(1, 0))
+                                                          .topLeft() + QPoint(2, 2)).rgb() & 0xFFFFFF};
+            };
+            QTest::mouseClick(w->btProcurar, Qt::LeftButton);
+            auto [restricted, stripe] = red();
+            QCOMPARE(restricted, (QStringList{u"2"_s, u"3"_s}));
+            QCOMPARE(stripe, DBGrid::stripeRgb);
+
+            // A restriction added meanwhile counts at the next search.
+            m_desk.storeRestriction(u"4"_s, u"motivo"_s);
+            QTest::mouseClick(w->btProcurar, Qt::LeftButton);
+            QCOMPARE(red().first, (QStringList{u"2"_s, u"3"_s, u"4"_s}));
+        });
+    }
 };
 
 QTEST_MAIN(TestBadges)
