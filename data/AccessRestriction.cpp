@@ -20,16 +20,25 @@ std::optional<QString> reason(FDQuery &query, const QString &document)
     return found;
 }
 
-QSet<QString> restrictedByName(FDQuery &query, const QString &pattern)
+QSet<QString> restrictedAmong(FDQuery &query, const QStringList &documents)
 {
-    query.close();
-    query.setParam(0, pattern);
-    query.open();
-    QSet<QString> documents;
-    for (int row = 0; row < query.recordCount(); ++row)
-        documents.insert(query.value(row, u"CPF"_s).toString());
-    query.close();
-    return documents;
+    // Firebird takes at most 1,500 values in one IN list.
+    constexpr qsizetype group = 500;
+    QSet<QString> restricted;
+    for (qsizetype from = 0; from < documents.size(); from += group) {
+        const QStringList some = documents.mid(from, group);
+        QStringList marks;
+        for (qsizetype i = 0; i < some.size(); ++i)
+            marks.append(u":D%1"_s.arg(i));
+        query.setSql({u"SELECT CPF FROM RESTRICOES WHERE CPF IN ("_s + marks.join(u", "_s) + u')'});
+        for (qsizetype i = 0; i < some.size(); ++i)
+            query.setParam(int(i), some.at(i));
+        query.open();
+        for (int row = 0; row < query.recordCount(); ++row)
+            restricted.insert(query.value(row, u"CPF"_s).toString());
+        query.close();
+    }
+    return restricted;
 }
 
 std::optional<QString> refusalReason(const DatabaseError &error)

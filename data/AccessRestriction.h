@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -19,10 +20,10 @@ namespace AccessRestriction {
 // the field MOTIVO.
 std::optional<QString> reason(FDQuery &query, const QString &document);
 
-// The documents, among the visitors whose name is LIKE the pattern, that
-// are restricted. The query takes the pattern as its one parameter and
-// returns the field CPF.
-QSet<QString> restrictedByName(FDQuery &query, const QString &pattern);
+// Which of the documents are restricted. The query is given its statement
+// here, one parameter per document (a few hundred at a time), so that a
+// list that reads its rows in batches asks about each batch as it comes.
+QSet<QString> restrictedAmong(FDQuery &query, const QStringList &documents);
 
 // The reason carried by the procedure's refusal of a restricted document;
 // none for any other failure.

@@ -101,12 +101,8 @@ TDM::TDM(QObject *parent)
         this);
     qryRestricao = new FDQuery(FDConn, {u"SELECT MOTIVO FROM RESTRICOES WHERE CPF = :CPF"_s}, this);
 
-    // Read beside the name search: at most one row per restriction.
-    qryRestritosPorNome = new FDQuery(FDConn,
-                                      {u"SELECT RESTRICOES.CPF"_s,
-                                       u"FROM RESTRICOES INNER JOIN VISITANTES ON VISITANTES.CPF = RESTRICOES.CPF"_s,
-                                       u"WHERE VISITANTES.NOME LIKE :pNome"_s},
-                                      this);
+    // Given its statement for each batch of rows the name search reads.
+    qryRestritos = new FDQuery(FDConn, {}, this);
 
     // A pattern may match every visitor: rows are read as the grid shows them.
     qryLocalizaPorNome->setFetchOnDemand(200);

@@ -31,7 +31,7 @@ public:
     FDQuery *qryPessoasComCracha;
     FDQuery *qryVisitasSemCracha;
     FDQuery *qryRestricao;                    // the restriction of one document
-    FDQuery *qryRestritosPorNome;             // restricted visitors whose name matches a pattern
+    FDQuery *qryRestritos;                    // which of some documents are restricted
 
     FDQuery *DS_LocalizaPorNome;
     FDQuery *DS_CrachasAbertos;

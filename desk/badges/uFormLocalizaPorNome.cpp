@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -50,6 +51,15 @@ TForm_LocalizaPorNome::TForm_LocalizaPorNome(QWidget *parent)
             return QColor();
         return QColor(Qt::red);
     });
+    // Rows are read in batches as the grid shows them; each batch is
+    // checked once it is in, outside the model's own signal.
+    connect(DM->qryLocalizaPorNome, &QAbstractItemModel::rowsInserted, this, [this] {
+        QTimer::singleShot(0, this, [this] { StandardErrorBox::run([this] { LeRestritos(); }); });
+    });
+    connect(DM->qryLocalizaPorNome, &QAbstractItemModel::modelReset, this, [this] {
+        m_restritos.clear();
+        m_verificados = 0;
+    });
     for (QPushButton *b : {btProcurar, btFichaVisitante, btFechar})
         b->setAutoDefault(false);
     btProcurar->setDefault(true);   // Enter in the name box searches
@@ -82,14 +92,19 @@ void TForm_LocalizaPorNome::FormShow()
     lblNome->setText(u"."_s);
     Foto->clear();
     // The rows of the last search are shown again: their restrictions now.
-    FDQuery *q = DM->qryLocalizaPorNome;
-    if (q->isActive())
-        StandardErrorBox::run([this, q] { LeRestritos(q->param(u"pNome"_s).toString()); });
+    StandardErrorBox::run([this] { LeRestritos(); });
 }
 
-void TForm_LocalizaPorNome::LeRestritos(const QString &pattern)
+void TForm_LocalizaPorNome::LeRestritos()
 {
-    m_restritos = AccessRestriction::restrictedByName(*DM->qryRestritosPorNome, pattern);
+    FDQuery *q = DM->qryLocalizaPorNome;
+    if (!q->isActive() || m_verificados >= q->recordCount())
+        return;
+    QStringList documents;
+    for (int row = m_verificados; row < q->recordCount(); ++row)
+        documents.append(q->value(row, u"CPF"_s).toString());
+    m_restritos.unite(AccessRestriction::restrictedAmong(*DM->qryRestritos, documents));
+    m_verificados = q->recordCount();
     DBGrid1->viewport()->update();
 }
 
@@ -98,11 +113,10 @@ void TForm_LocalizaPorNome::btProcurarClick()
     StandardErrorBox::run([this] {
         FDQuery *q = DM->qryLocalizaPorNome;
         q->close();
-        const QString pattern = u"%"_s + Localiza->text() + u"%"_s;
-        q->setParam(u"pNome"_s, pattern);
+        q->setParam(u"pNome"_s, QString(u"%"_s + Localiza->text() + u"%"_s));
         q->open();
         q->first();
-        LeRestritos(pattern);
+        LeRestritos();
     });
 }
 

@@ -22,10 +22,11 @@ private:
     void DBGrid1CellClick(const QModelIndex &index);
     void DBGrid1DblClick(const QModelIndex &index);
     void btFichaVisitanteClick();
-    // Reads which visitors matching the pattern are restricted.
-    void LeRestritos(const QString &pattern);
+    // Reads which of the rows not yet checked are restricted visitors.
+    void LeRestritos();
 
     QSet<QString> m_restritos;   // their documents, painted in red
+    int m_verificados = 0;       // rows of the list checked so far
 };
 
 // The open window, while it is open.
