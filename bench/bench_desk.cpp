@@ -12,12 +12,15 @@
 // success box is closed as soon as it shows.
 // Name search: the first screen of rows through the search window, for a
 // pattern every visitor matches and for a rare name; the open-badges list.
-// Lookup, registration and the name search run twice in the same run: with
-// no restricted document and with 10,000 (argument 0 and 10000); the
-// visitors they look up and register are not among them.
+// Lookup, registration, the name search and the desk's restriction check
+// alone run twice in the same run: with no restricted document and with
+// 10,000 (argument 0 and 10000); the visitors they look up and register are
+// not among them. --benchmark_enable_random_interleaving=true mixes the
+// repetitions of both, so that a drift of the machine falls on both.
 //
 // The database must have the restrictions table: one made by an older
 // generate-large-database is brought up to date by db/upgrade-database.
+#include "data/AccessRestriction.h"
 #include "data/FDConnection.h"
 #include "data/StationFile.h"
 #include "data/StoredProc.h"
@@ -152,6 +155,16 @@ void BM_LookupStatementAlone(benchmark::State &state)
         lookupStatement(i++);
 }
 BENCHMARK(BM_LookupStatementAlone)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The desk's own restriction check, as the lookup and the registration run it.
+void BM_RestrictionCheckAlone(benchmark::State &state)
+{
+    setRestrictions(int(state.range(0)));
+    int i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AccessRestriction::reason(*DM->qryRestricao, visitorWithPhoto(i++ % kVisitorsWithPhoto)));
+}
+BENCHMARK(BM_RestrictionCheckAlone)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_LookupStatementAndPhotoDecode(benchmark::State &state)
 {

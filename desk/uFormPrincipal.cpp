@@ -4,7 +4,6 @@
 
 #include "data/AccessRestriction.h"
 #include "data/DatabaseError.h"
-
 #include "data/FDQuery.h"
 #include "data/IniFile.h"
 #include "data/StationFile.h"
