@@ -9,6 +9,7 @@
 #include "ui/Messages.h"
 #include "ui/StandardErrorBox.h"
 #include "ui/TextFieldValidator.h"
+#include "ui/TypicalText.h"
 #include "util/uDM.h"
 
 #include <QShowEvent>
@@ -24,8 +25,8 @@ TFrameRestricoes::TFrameRestricoes(QWidget *parent)
     TextFieldValidator::apply(txtDoctoRestricao, TextFieldValidator::Case::Upper, 20);
     TextFieldValidator::apply(txtMotivo, TextFieldValidator::Case::AsTyped, 200);
     DBGrid::configure(gridRestricoes, DM->DS_Restricoes,
-                      {{u"CPF"_s, u"Documento"_s, 110},
-                       {u"NOME"_s, u"Nome"_s, 180},
+                      {{u"CPF"_s, u"Documento"_s, 110, TypicalText::document},
+                       {u"NOME"_s, u"Nome"_s, 180, TypicalText::name},
                        {u"MOTIVO"_s, u"Motivo"_s, 220},
                        {u"DATA_HORA"_s, u"Data e Hora"_s, 125},
                        {u"INCLUIDO_POR"_s, u"Incluído por"_s}});
