@@ -141,7 +141,9 @@ void lookupStatement(int i)
     QSqlQuery q(direct());
     q.setForwardOnly(true);
     q.prepare(u"SELECT CPF, NOME, EMPRESA, TELEFONE, RG, \nID_LOCAL_VISITADO, VISITADO, FOTO, OBS,\n"
-              u"TIPO, VECTO_INTEGRACAO \nFROM VISITANTES\nWHERE CPF =?"_s);
+              u"TIPO, VECTO_INTEGRACAO, \n"
+              u"(SELECT MOTIVO FROM RESTRICOES WHERE RESTRICOES.CPF = VISITANTES.CPF) AS MOTIVO_RESTRICAO \n"
+              u"FROM VISITANTES\nWHERE CPF =?"_s);
     q.addBindValue(visitorWithPhoto(i % kVisitorsWithPhoto));
     q.exec();
     q.next();

@@ -20,7 +20,9 @@ TDM::TDM(QObject *parent)
     qryLocaliza = new FDQuery(FDConn,
                               {u"SELECT CPF, NOME, EMPRESA, TELEFONE, RG, "_s,
                                u"ID_LOCAL_VISITADO, VISITADO, FOTO, OBS,"_s,
-                               u"TIPO, VECTO_INTEGRACAO "_s,
+                               u"TIPO, VECTO_INTEGRACAO, "_s,
+                               // A visitor's restriction comes with the visitor: no second statement.
+                               u"(SELECT MOTIVO FROM RESTRICOES WHERE RESTRICOES.CPF = VISITANTES.CPF) AS MOTIVO_RESTRICAO "_s,
                                u"FROM VISITANTES"_s,
                                u"WHERE CPF =:CPF"_s},
                               this);

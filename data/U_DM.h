@@ -19,7 +19,7 @@ public:
     FDQuery *qryLocalidades;
     FDQuery *DS_Localidades;
 
-    FDQuery *qryLocaliza;                     // one visitor by document
+    FDQuery *qryLocaliza;                     // one visitor by document, with its restriction
     FDQuery *qryLocalizaPorNome;              // visitors whose name matches a pattern
     FDQuery *qryNroCrachaAberto;              // open visits holding a badge number
     FDQuery *qryCrachasEmAberto;              // every open badge with visitor and place

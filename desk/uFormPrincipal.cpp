@@ -326,9 +326,11 @@ void TFormPrincipal::btnLocalizarClick()
         q->first();
         if (q->isEmpty()) {
             NaoEncontrouVisitante();
-            AvisaRestricao(documento);
+            if (const auto motivo = AccessRestriction::reason(*DM->qryRestricao, documento))
+                AvisaRestricao(*motivo);
             return;
         }
+        const QVariant motivo = q->fieldByName(u"MOTIVO_RESTRICAO"_s);
         // The photo first: a photo that cannot be shown leaves the form as it was.
         BuscaFoto(q->fieldByName(u"FOTO"_s), imgFotoCapturada);
         txtNome->setText(q->fieldByName(u"NOME"_s).toString());
@@ -357,7 +359,8 @@ void TFormPrincipal::btnLocalizarClick()
                               u"Compareça ao Cadastramento para regularização do seu Cadastro !!!"_s,
                               this);
         txtPessoaVisitar->setFocus(Qt::OtherFocusReason);
-        AvisaRestricao(documento);
+        if (!motivo.isNull())
+            AvisaRestricao(motivo.toString());
     });
     m_lookupRunning = false;
 }
@@ -479,10 +482,9 @@ void TFormPrincipal::GravaVisitante()
     LimpaDados();
 }
 
-void TFormPrincipal::AvisaRestricao(const QString &documento)
+void TFormPrincipal::AvisaRestricao(const QString &motivo)
 {
-    if (const auto motivo = AccessRestriction::reason(*DM->qryRestricao, documento))
-        Messages::warning(u"ATENÇÃO - Visitante com restrição de acesso:\n"_s + *motivo, this);
+    Messages::warning(u"ATENÇÃO - Visitante com restrição de acesso:\n"_s + motivo, this);
 }
 
 void TFormPrincipal::RecusaRestricao(const QString &motivo)

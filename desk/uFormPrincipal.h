@@ -78,7 +78,7 @@ private:
 
     // Restricted documents: the lookup's warning and the registration's
     // refusal, with the restriction's reason.
-    void AvisaRestricao(const QString &documento);
+    void AvisaRestricao(const QString &motivo);
     void RecusaRestricao(const QString &motivo);
 
     bool m_lookupRunning = false;

@@ -79,7 +79,8 @@ private slots:
         QTest::addColumn<QStringList>("params");
         QTest::newRow("qryLocaliza") << u"qryLocaliza"_s
             << QStringList{u"CPF"_s, u"NOME"_s, u"EMPRESA"_s, u"TELEFONE"_s, u"RG"_s, u"ID_LOCAL_VISITADO"_s,
-                           u"VISITADO"_s, u"FOTO"_s, u"OBS"_s, u"TIPO"_s, u"VECTO_INTEGRACAO"_s}
+                           u"VISITADO"_s, u"FOTO"_s, u"OBS"_s, u"TIPO"_s, u"VECTO_INTEGRACAO"_s,
+                           u"MOTIVO_RESTRICAO"_s}
             << QStringList{u"CPF"_s};
         QTest::newRow("qryLocalizaPorNome") << u"qryLocalizaPorNome"_s
             << QStringList{u"CPF"_s, u"NOME"_s, u"EMPRESA"_s, u"TELEFONE"_s, u"RG"_s, u"ID_LOCAL_VISITADO"_s,
