@@ -12,6 +12,15 @@
 // success box is closed as soon as it shows.
 // Name search: the first screen of rows through the search window, for a
 // pattern every visitor matches and for a rare name; the open-badges list.
+// Lookup, registration, the name search and the desk's restriction check
+// alone run twice in the same run: with no restricted document and with
+// 10,000 (argument 0 and 10000); the visitors they look up and register are
+// not among them. --benchmark_enable_random_interleaving=true mixes the
+// repetitions of both, so that a drift of the machine falls on both.
+//
+// The database must have the restrictions table: one made by an older
+// generate-large-database is brought up to date by db/upgrade-database.
+#include "data/AccessRestriction.h"
 #include "data/FDConnection.h"
 #include "data/StationFile.h"
 #include "data/StoredProc.h"
@@ -88,8 +97,34 @@ QSqlDatabase direct()
     return db;
 }
 
+// Leaves exactly `count` restricted documents, none of them a document the
+// benchmarks look up or register: every hundredth visitor of the large
+// table, counted from visitor 1.
+void setRestrictions(int count)
+{
+    static int current = -1;
+    if (current == count)
+        return;
+    QSqlDatabase db = direct();
+    db.transaction();
+    {
+        QSqlQuery q(db);
+        if (!q.exec(u"DELETE FROM RESTRICOES"_s))
+            qFatal("%s", qPrintable(q.lastError().text()));
+        if (count > 0
+            && !q.exec(u"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+                       u"INSERT INTO RESTRICOES (CPF, MOTIVO, INCLUIDO_POR) VALUES "
+                       u"(LPAD(:I * 100 + 1, 11, '0'), 'RESTRIÇÃO DE TESTE ' || :I, 'BENCH'); "
+                       u"I = I + 1; END END"_s.arg(count)))
+            qFatal("%s", qPrintable(q.lastError().text()));
+    }
+    db.commit();
+    current = count;
+}
+
 void BM_LookupThroughTheWindow(benchmark::State &state)
 {
+    setRestrictions(int(state.range(0)));
     int i = 0;
     for (auto _ : state) {
         FormPrincipal->txtDocto->setText(visitorWithPhoto(i++ % kVisitorsWithPhoto));
@@ -99,14 +134,16 @@ void BM_LookupThroughTheWindow(benchmark::State &state)
     if (FormPrincipal->imgFotoCapturada->picture().size() != QSize(640, 480))
         state.SkipWithError("the photo was not shown");
 }
-BENCHMARK(BM_LookupThroughTheWindow)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LookupThroughTheWindow)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void lookupStatement(int i)
 {
     QSqlQuery q(direct());
     q.setForwardOnly(true);
     q.prepare(u"SELECT CPF, NOME, EMPRESA, TELEFONE, RG, \nID_LOCAL_VISITADO, VISITADO, FOTO, OBS,\n"
-              u"TIPO, VECTO_INTEGRACAO \nFROM VISITANTES\nWHERE CPF =?"_s);
+              u"TIPO, VECTO_INTEGRACAO, \n"
+              u"(SELECT MOTIVO FROM RESTRICOES WHERE RESTRICOES.CPF = VISITANTES.CPF) AS MOTIVO_RESTRICAO \n"
+              u"FROM VISITANTES\nWHERE CPF =?"_s);
     q.addBindValue(visitorWithPhoto(i % kVisitorsWithPhoto));
     q.exec();
     q.next();
@@ -120,6 +157,16 @@ void BM_LookupStatementAlone(benchmark::State &state)
         lookupStatement(i++);
 }
 BENCHMARK(BM_LookupStatementAlone)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The desk's own restriction check, as the lookup and the registration run it.
+void BM_RestrictionCheckAlone(benchmark::State &state)
+{
+    setRestrictions(int(state.range(0)));
+    int i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AccessRestriction::reason(*DM->qryRestricao, visitorWithPhoto(i++ % kVisitorsWithPhoto)));
+}
+BENCHMARK(BM_RestrictionCheckAlone)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_LookupStatementAndPhotoDecode(benchmark::State &state)
 {
@@ -140,6 +187,7 @@ int g_next = 0;
 
 void BM_RegistrationThroughTheWindow(benchmark::State &state)
 {
+    setRestrictions(int(state.range(0)));
     AutoAnswer answer;
     qApp->installEventFilter(&answer);
     const QImage photo = capture(1);
@@ -157,7 +205,7 @@ void BM_RegistrationThroughTheWindow(benchmark::State &state)
     if (!FormPrincipal->txtDocto->text().isEmpty())
         state.SkipWithError("the registration did not complete");
 }
-BENCHMARK(BM_RegistrationThroughTheWindow)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RegistrationThroughTheWindow)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_RegistrationStatementsAlone(benchmark::State &state)
 {
@@ -207,6 +255,7 @@ TForm_LocalizaPorNome *g_search = nullptr;
 // The first screen of rows of a name search that matches every visitor.
 void BM_SearchEveryoneFirstScreen(benchmark::State &state)
 {
+    setRestrictions(int(state.range(0)));
     g_search->Localiza->clear();
     for (auto _ : state) {
         g_search->btProcurar->click();
@@ -214,11 +263,12 @@ void BM_SearchEveryoneFirstScreen(benchmark::State &state)
     }
     state.counters["rows_read"] = DM->qryLocalizaPorNome->recordCount();
 }
-BENCHMARK(BM_SearchEveryoneFirstScreen)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SearchEveryoneFirstScreen)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // A name only one visitor has: the server reads the whole table.
 void BM_SearchRareName(benchmark::State &state)
 {
+    setRestrictions(int(state.range(0)));
     g_search->Localiza->setText(u"NÚMERO 999999"_s);
     for (auto _ : state) {
         g_search->btProcurar->click();
@@ -226,7 +276,7 @@ void BM_SearchRareName(benchmark::State &state)
     }
     state.counters["rows_read"] = DM->qryLocalizaPorNome->recordCount();
 }
-BENCHMARK(BM_SearchRareName)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SearchRareName)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The open-badges list as its window reads it when shown.
 void BM_OpenBadgesList(benchmark::State &state)

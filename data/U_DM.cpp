@@ -20,7 +20,9 @@ TDM::TDM(QObject *parent)
     qryLocaliza = new FDQuery(FDConn,
                               {u"SELECT CPF, NOME, EMPRESA, TELEFONE, RG, "_s,
                                u"ID_LOCAL_VISITADO, VISITADO, FOTO, OBS,"_s,
-                               u"TIPO, VECTO_INTEGRACAO "_s,
+                               u"TIPO, VECTO_INTEGRACAO, "_s,
+                               // A visitor's restriction comes with the visitor: no second statement.
+                               u"(SELECT MOTIVO FROM RESTRICOES WHERE RESTRICOES.CPF = VISITANTES.CPF) AS MOTIVO_RESTRICAO "_s,
                                u"FROM VISITANTES"_s,
                                u"WHERE CPF =:CPF"_s},
                               this);
@@ -99,6 +101,10 @@ TDM::TDM(QObject *parent)
          u"COALESCE(VISITAS.CRACHA, 0) <= 0 AND VISITAS.DATA_VISITA =:HOJE"_s,
          u"ORDER BY VISITAS.HORA_VISITA, VISITANTES.NOME"_s},
         this);
+    qryRestricao = new FDQuery(FDConn, {u"SELECT MOTIVO FROM RESTRICOES WHERE CPF = :CPF"_s}, this);
+
+    // Given its statement for each batch of rows the name search reads.
+    qryRestritos = new FDQuery(FDConn, {}, this);
 
     // A pattern may match every visitor: rows are read as the grid shows them.
     qryLocalizaPorNome->setFetchOnDemand(200);

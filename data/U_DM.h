@@ -19,7 +19,7 @@ public:
     FDQuery *qryLocalidades;
     FDQuery *DS_Localidades;
 
-    FDQuery *qryLocaliza;                     // one visitor by document
+    FDQuery *qryLocaliza;                     // one visitor by document, with its restriction
     FDQuery *qryLocalizaPorNome;              // visitors whose name matches a pattern
     FDQuery *qryNroCrachaAberto;              // open visits holding a badge number
     FDQuery *qryCrachasEmAberto;              // every open badge with visitor and place
@@ -30,6 +30,8 @@ public:
     // the open visits of a day that have no badge.
     FDQuery *qryPessoasComCracha;
     FDQuery *qryVisitasSemCracha;
+    FDQuery *qryRestricao;                    // the restriction of one document
+    FDQuery *qryRestritos;                    // which of some documents are restricted
 
     FDQuery *DS_LocalizaPorNome;
     FDQuery *DS_CrachasAbertos;

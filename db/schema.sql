@@ -1,6 +1,11 @@
 /* Tables, indexes and stored procedures of the visitor desk.
    Run after CREATE DATABASE (see create-database); the file is UTF-8 and
-   the connection uses SET NAMES UTF8, the columns are WIN1252. */
+   the connection uses SET NAMES UTF8, the columns are WIN1252.
+
+   This is the schema as first released. Every later change is a numbered
+   step in upgrades/, which create-database runs after this file and
+   upgrade-database runs on older databases: change the schema there, so
+   that new and upgraded databases stay the same. */
 
 /* Text compares byte for byte (documents, names: letter case counts);
    only place names sort as Portuguese does, so that accented initials
@@ -101,6 +106,7 @@ BEGIN
   MATCHING (CPF);
 END^
 
+/* upgrades/0003 adds the refusal of restricted documents. */
 CREATE PROCEDURE VISITAS_INS_UPD (
   CPF               VARCHAR(20),
   ID_LOCAL_VISITADO INTEGER,

@@ -1,6 +1,7 @@
 #include "desk/VisitRegistration.h"
 
 #include "data/DatabaseError.h"
+#include "data/DocumentNumber.h"
 #include "data/FDQuery.h"
 #include "data/StoredProc.h"
 #include "data/U_DM.h"
@@ -12,12 +13,7 @@ namespace VisitRegistration {
 
 QString normalisedDocument(const QString &typed)
 {
-    QString result;
-    result.reserve(typed.size());
-    for (QChar c : typed)
-        if (c != u'-' && c != u'.' && c != u',' && c != u'/')
-            result += c;
-    return result;
+    return DocumentNumber::normalised(typed);
 }
 
 bool badgeOpen(TDM &dm, int badge)

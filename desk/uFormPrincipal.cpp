@@ -2,6 +2,8 @@
 
 #include "desk/VisitRegistration.h"
 
+#include "data/AccessRestriction.h"
+#include "data/DatabaseError.h"
 #include "data/FDQuery.h"
 #include "data/IniFile.h"
 #include "data/StationFile.h"
@@ -317,14 +319,18 @@ void TFormPrincipal::btnLocalizarClick()
     m_lookupRunning = true;
     StandardErrorBox::run([this] {
         FDQuery *q = DM->qryLocaliza;
+        const QString documento = Remove(txtDocto->text());
         q->close();
-        q->setParam(0, Remove(txtDocto->text()));
+        q->setParam(0, documento);
         q->open();
         q->first();
         if (q->isEmpty()) {
             NaoEncontrouVisitante();
+            if (const auto motivo = AccessRestriction::reason(*DM->qryRestricao, documento))
+                AvisaRestricao(*motivo);
             return;
         }
+        const QVariant motivo = q->fieldByName(u"MOTIVO_RESTRICAO"_s);
         // The photo first: a photo that cannot be shown leaves the form as it was.
         BuscaFoto(q->fieldByName(u"FOTO"_s), imgFotoCapturada);
         txtNome->setText(q->fieldByName(u"NOME"_s).toString());
@@ -353,6 +359,8 @@ void TFormPrincipal::btnLocalizarClick()
                               u"Compareça ao Cadastramento para regularização do seu Cadastro !!!"_s,
                               this);
         txtPessoaVisitar->setFocus(Qt::OtherFocusReason);
+        if (!motivo.isNull())
+            AvisaRestricao(motivo.toString());
     });
     m_lookupRunning = false;
 }
@@ -423,6 +431,10 @@ void TFormPrincipal::btnGravarClick()
             Messages::error(u"ATENÇÃO - Número de Crachá já cadastrado.!!!"_s, this);
             return;
         }
+        if (const auto motivo = AccessRestriction::reason(*DM->qryRestricao, Remove(txtDocto->text()))) {
+            RecusaRestricao(*motivo);
+            return;
+        }
         GravaVisitante();
     });
 }
@@ -450,13 +462,34 @@ void TFormPrincipal::GravaVisitante()
     visit.gatehouse = lblPortaria->text();
     visit.releasedBy = txtLiberadorPor->text();
 
-    if (VisitRegistration::record(*DM, visit) == VisitRegistration::Outcome::BadgeInUse) {
+    VisitRegistration::Outcome outcome;
+    try {
+        outcome = VisitRegistration::record(*DM, visit);
+    } catch (const DatabaseError &e) {
+        // Restricted by another station after this desk's own check.
+        const auto motivo = AccessRestriction::refusalReason(e);
+        if (!motivo)
+            throw;
+        RecusaRestricao(*motivo);
+        return;
+    }
+    if (outcome == VisitRegistration::Outcome::BadgeInUse) {
         Messages::error(u"ATENÇÃO - Número de Crachá já cadastrado.!!!"_s, this);
         return;
     }
     Messages::show(MessageKind::Information, u"Visita Registrado com sucesso !!!"_s, QMessageBox::Ok, this,
                    u"Salvar"_s);
     LimpaDados();
+}
+
+void TFormPrincipal::AvisaRestricao(const QString &motivo)
+{
+    Messages::warning(u"ATENÇÃO - Visitante com restrição de acesso:\n"_s + motivo, this);
+}
+
+void TFormPrincipal::RecusaRestricao(const QString &motivo)
+{
+    Messages::error(u"ACESSO RESTRITO - "_s + motivo + u"\nVisita não registrada."_s, this);
 }
 
 void TFormPrincipal::LimpaDados()

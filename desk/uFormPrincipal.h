@@ -76,6 +76,11 @@ private:
     // the text is not a usable number.
     int numeroDoCracha() const;
 
+    // Restricted documents: the lookup's warning and the registration's
+    // refusal, with the restriction's reason.
+    void AvisaRestricao(const QString &motivo);
+    void RecusaRestricao(const QString &motivo);
+
     bool m_lookupRunning = false;
 };
 

@@ -26,6 +26,11 @@ public:
 
     QVariant data(const QModelIndex &index, int role) const override
     {
+        if (role == Qt::ForegroundRole && m_rowTextColour && index.isValid()) {
+            const QColor colour = m_rowTextColour(index.row());
+            if (colour.isValid())
+                return colour;
+        }
         const QVariant value = QIdentityProxyModel::data(index, role);
         if (role != Qt::DisplayRole)
             return value;
@@ -48,6 +53,8 @@ public:
     {
         return QIdentityProxyModel::flags(index) & ~Qt::ItemIsEditable;
     }
+
+    std::function<QColor(int)> m_rowTextColour;
 
 private:
     QList<DBGrid::Column> m_columns;
@@ -122,6 +129,14 @@ void configure(QTableView *grid, QAbstractItemModel *dataset, const QList<Column
     arrange(grid, dataset, columns);
     QObject::connect(model, &QAbstractItemModel::modelReset, grid,
                      [grid, dataset, columns] { arrange(grid, dataset, columns); });
+}
+
+void setRowTextColour(QTableView *grid, std::function<QColor(int row)> colour)
+{
+    if (auto *model = dynamic_cast<GridModel *>(grid->model())) {
+        model->m_rowTextColour = std::move(colour);
+        grid->viewport()->update();
+    }
 }
 
 } // namespace DBGrid

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 class QAbstractItemModel;
 class QTableView;
@@ -23,6 +26,11 @@ struct Column
 };
 
 void configure(QTableView *grid, QAbstractItemModel *dataset, const QList<Column> &columns);
+
+// Paints the text of each row in the colour the function gives for its
+// record (0-based); an invalid colour keeps the grid's own. Only the text:
+// the striped background stays. For a grid set up by configure().
+void setRowTextColour(QTableView *grid, std::function<QColor(int row)> colour);
 
 // The row colour of the striped grids: a pale blue, colour value 16773087
 // stored blue-green-red (red 223, green 239, blue 255).

@@ -19,6 +19,14 @@ public:
     CachedQuery *qryLocalidades;   // all places by code, changed locally
     CachedQuery *DS_Localidades;   // what the fields, grid and navigator show
     FDQuery *qryCRUD;              // given the deletion statement and executed
+
+    // Restricted documents: the list by document (with the visitor's name
+    // when on file), one document's restriction, and the statement of each
+    // change, written at once.
+    FDQuery *qryRestricoes;
+    FDQuery *DS_Restricoes;
+    FDQuery *qryRestricao;
+    FDQuery *qryGravaRestricao;
 };
 
 extern TDM *DM;

@@ -12,6 +12,7 @@
 #include "ui/TypicalText.h"
 #include "util/CachedQuery.h"
 #include "util/uDM.h"
+#include "util/uRestricoes.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -93,6 +94,8 @@ TForm_Principal::TForm_Principal(QWidget *parent)
             TabLocalidadesShow();
     });
     // SpeedButton1 ("Gravar" beside the gatehouse name) has nothing to save.
+
+    PageControl1->addTab(new TFrameRestricoes(PageControl1), TFrameRestricoes::caption());
 
     EnterKeyRule::install(this);
     PageControl1->setCurrentWidget(TabLocalidades);

@@ -1,5 +1,6 @@
 #include "desk/badges/uFormLocalizaPorNome.h"
 
+#include "data/AccessRestriction.h"
 #include "data/FDQuery.h"
 #include "data/U_DM.h"
 #include "desk/devices/PictureBox.h"
@@ -13,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -42,6 +44,22 @@ TForm_LocalizaPorNome::TForm_LocalizaPorNome(QWidget *parent)
                        {u"VISITADO"_s, u"VISITADO"_s, -1, TypicalText::visited},
                        {u"TELEFONE"_s, u"TELEFONE"_s, -1, TypicalText::phone},
                        {u"URL_FOTO"_s, u"URL_FOTO"_s}});
+    // Restricted visitors stand out in red.
+    DBGrid::setRowTextColour(DBGrid1, [this](int row) {
+        FDQuery *q = DM->qryLocalizaPorNome;
+        if (!q->isActive() || !m_restritos.contains(q->value(row, u"CPF"_s).toString()))
+            return QColor();
+        return QColor(Qt::red);
+    });
+    // Rows are read in batches as the grid shows them; each batch is
+    // checked once it is in, outside the model's own signal.
+    connect(DM->qryLocalizaPorNome, &QAbstractItemModel::rowsInserted, this, [this] {
+        QTimer::singleShot(0, this, [this] { StandardErrorBox::run([this] { LeRestritos(); }); });
+    });
+    connect(DM->qryLocalizaPorNome, &QAbstractItemModel::modelReset, this, [this] {
+        m_restritos.clear();
+        m_verificados = 0;
+    });
     for (QPushButton *b : {btProcurar, btFichaVisitante, btFechar})
         b->setAutoDefault(false);
     btProcurar->setDefault(true);   // Enter in the name box searches
@@ -73,6 +91,21 @@ void TForm_LocalizaPorNome::FormShow()
     mskDataFinal->setText(DateText::format(QDate(today.year(), today.month(), today.daysInMonth())));
     lblNome->setText(u"."_s);
     Foto->clear();
+    // The rows of the last search are shown again: their restrictions now.
+    StandardErrorBox::run([this] { LeRestritos(); });
+}
+
+void TForm_LocalizaPorNome::LeRestritos()
+{
+    FDQuery *q = DM->qryLocalizaPorNome;
+    if (!q->isActive() || m_verificados >= q->recordCount())
+        return;
+    QStringList documents;
+    for (int row = m_verificados; row < q->recordCount(); ++row)
+        documents.append(q->value(row, u"CPF"_s).toString());
+    m_restritos.unite(AccessRestriction::restrictedAmong(*DM->qryRestritos, documents));
+    m_verificados = q->recordCount();
+    DBGrid1->viewport()->update();
 }
 
 void TForm_LocalizaPorNome::btProcurarClick()
@@ -83,6 +116,7 @@ void TForm_LocalizaPorNome::btProcurarClick()
         q->setParam(u"pNome"_s, QString(u"%"_s + Localiza->text() + u"%"_s));
         q->open();
         q->first();
+        LeRestritos();
     });
 }
 

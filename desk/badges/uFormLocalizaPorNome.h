@@ -3,6 +3,7 @@
 #include "ui_uFormLocalizaPorNome.h"
 
 #include <QDialog>
+#include <QSet>
 #include <QString>
 
 // Visitors found by part of their name.
@@ -21,6 +22,11 @@ private:
     void DBGrid1CellClick(const QModelIndex &index);
     void DBGrid1DblClick(const QModelIndex &index);
     void btFichaVisitanteClick();
+    // Reads which of the rows not yet checked are restricted visitors.
+    void LeRestritos();
+
+    QSet<QString> m_restritos;   // their documents, painted in red
+    int m_verificados = 0;       // rows of the list checked so far
 };
 
 // The open window, while it is open.

@@ -79,7 +79,8 @@ private slots:
         QTest::addColumn<QStringList>("params");
         QTest::newRow("qryLocaliza") << u"qryLocaliza"_s
             << QStringList{u"CPF"_s, u"NOME"_s, u"EMPRESA"_s, u"TELEFONE"_s, u"RG"_s, u"ID_LOCAL_VISITADO"_s,
-                           u"VISITADO"_s, u"FOTO"_s, u"OBS"_s, u"TIPO"_s, u"VECTO_INTEGRACAO"_s}
+                           u"VISITADO"_s, u"FOTO"_s, u"OBS"_s, u"TIPO"_s, u"VECTO_INTEGRACAO"_s,
+                           u"MOTIVO_RESTRICAO"_s}
             << QStringList{u"CPF"_s};
         QTest::newRow("qryLocalizaPorNome") << u"qryLocalizaPorNome"_s
             << QStringList{u"CPF"_s, u"NOME"_s, u"EMPRESA"_s, u"TELEFONE"_s, u"RG"_s, u"ID_LOCAL_VISITADO"_s,
@@ -107,6 +108,7 @@ private slots:
                            u"PORTARIA"_s, u"LIBERADO_POR"_s, u"ID_LOCAL_VISITADO"_s, u"TIPO"_s,
                            u"VECTO_INTEGRACAO"_s, u"NOME"_s, u"FOTO"_s, u"EMPRESA"_s, u"OBS"_s, u"LOCALIDADE"_s}
             << QStringList{u"WDATA_INI"_s, u"WDATA_FIN"_s, u"WID"_s};
+        QTest::newRow("qryRestricao") << u"qryRestricao"_s << QStringList{u"MOTIVO"_s} << QStringList{u"CPF"_s};
     }
 
     void queriesReturnTheirFieldsInOrder()
@@ -119,7 +121,8 @@ private slots:
             {u"qryLocaliza"_s, m_dm->qryLocaliza}, {u"qryLocalizaPorNome"_s, m_dm->qryLocalizaPorNome},
             {u"qryNroCrachaAberto"_s, m_dm->qryNroCrachaAberto}, {u"qryCrachasEmAberto"_s, m_dm->qryCrachasEmAberto},
             {u"qryVisitasDoVisitante"_s, m_dm->qryVisitasDoVisitante}, {u"qryVisitasPorData"_s, m_dm->qryVisitasPorData},
-            {u"qryVisitasPorDataPorLocalidade"_s, m_dm->qryVisitasPorDataPorLocalidade}};
+            {u"qryVisitasPorDataPorLocalidade"_s, m_dm->qryVisitasPorDataPorLocalidade},
+            {u"qryRestricao"_s, m_dm->qryRestricao}};
         for (const auto &[name, candidate] : all)
             if (name == query)
                 named = candidate;

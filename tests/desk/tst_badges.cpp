@@ -365,6 +365,71 @@ private slots:
             QVERIFY(background(2) != DBGrid::stripeRgb);
         });
     }
+
+    void searchPaintsRestrictedVisitorsInRed()
+    {
+        start();
+        // More visitors than the first batch of rows the search reads.
+        for (int i = 1; i <= 260; ++i)
+            visitor(QString::number(i), u"VISITANTE "_s + QString::number(i));
+        const QSet<QString> restricted{u"2"_s, u"3"_s, u"250"_s};
+        for (const QString &cpf : restricted)
+            m_desk.storeRestriction(cpf, u"motivo"_s);
+        m_desk.storeRestriction(u"9999"_s, u"não cadastrado"_s);
+        withWindow<TForm_LocalizaPorNome>(FormPrincipal->btnLocalizaNome, Form_LocalizaPorNome, [&](TForm_LocalizaPorNome *w) {
+            QTableView *grid = w->DBGrid1;
+            // Rows on screen holding red text, and those that should.
+            const auto onScreen = [&](const QSet<QString> &shouldBeRed) {
+                grid->clearSelection();
+                const QImage shot = grid->viewport()->grab().toImage();
+                const QStringList documents = gridColumn(grid, 0);
+                QStringList red, expected;
+                for (int row = 0; row < documents.size(); ++row) {
+                    const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+                    if (!shot.rect().contains(cell))
+                        continue;
+                    bool found = false;
+                    for (int x = 0; x < shot.width() && !found; ++x)
+                        for (int y = cell.top(); y <= cell.bottom() && !found; ++y) {
+                            const QColor c = shot.pixelColor(x, y);
+                            found = c.red() > 180 && c.green() < 80 && c.blue() < 80;
+                        }
+                    if (found)
+                        red.append(documents.at(row));
+                    if (shouldBeRed.contains(documents.at(row)))
+                        expected.append(documents.at(row));
+                }
+                QVERIFY2(red.size() < documents.size(), "every row is red");
+                QCOMPARE(red, expected);
+                // The stripe stays under the second row.
+                QCOMPARE(shot.pixelColor(grid->visualRect(grid->model()->index(1, 0)).topLeft() + QPoint(2, 2)).rgb()
+                             & 0xFFFFFF,
+                         DBGrid::stripeRgb);
+            };
+            // Every row read so far whose text is red.
+            const auto redRows = [&] {
+                QStringList out;
+                for (int row = 0; row < grid->model()->rowCount(); ++row)
+                    if (grid->model()->index(row, 0).data(Qt::ForegroundRole).value<QColor>() == QColor(Qt::red))
+                        out.append(grid->model()->index(row, 0).data().toString());
+                out.sort();
+                return out;
+            };
+            QTest::mouseClick(w->btProcurar, Qt::LeftButton);
+            QVERIFY(grid->model()->rowCount() < 260);
+            onScreen(restricted);
+
+            // The rows read as the list scrolls are checked too.
+            QTRY_VERIFY((grid->scrollToBottom(), grid->model()->rowCount() == 260));
+            QTRY_COMPARE(redRows(), (QStringList{u"2"_s, u"250"_s, u"3"_s}));
+
+            // A restriction added meanwhile counts at the next search.
+            m_desk.storeRestriction(u"4"_s, u"motivo"_s);
+            QTest::mouseClick(w->btProcurar, Qt::LeftButton);
+            grid->scrollToTop();
+            onScreen(restricted + QSet<QString>{u"4"_s});
+        });
+    }
 };
 
 QTEST_MAIN(TestBadges)

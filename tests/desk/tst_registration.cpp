@@ -118,6 +118,16 @@ class TestRegistration : public QObject
         QTest::mouseClick(FormPrincipal->btnGravar, Qt::LeftButton);
     }
 
+    void restrict(const QString &cpf, const QString &motivo)
+    {
+        m_desk.storeRestriction(cpf, motivo);
+    }
+
+    static QString restrictedRefusal(const QString &motivo)
+    {
+        return u"ACESSO RESTRITO - "_s + motivo + u"\nVisita não registrada."_s;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -461,6 +471,115 @@ private slots:
         QCOMPARE(count(u"VISITAS"_s), 0);
         QCOMPARE(FormPrincipal->txtNome->text(), u"JOÃO DA SILVA"_s);   // not cleared
         QVERIFY(!FormPrincipal->imgFotoCapturada->picture().isEmpty());
+    }
+
+    void lookupWarnsOfARestrictedDocument_data()
+    {
+        QTest::addColumn<bool>("onFile");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("visitor on file") << true << u"123.456.789-00"_s;
+        QTest::newRow("document not on file") << false << u"123.456.789-00"_s;
+    }
+
+    void lookupWarnsOfARestrictedDocument()
+    {
+        QFETCH(bool, onFile);
+        QFETCH(QString, typed);
+        start();
+        if (onFile)
+            store(Visitor());
+        const QString motivo = u"Ex-funcionário; ordem judicial nº 7"_s;
+        restrict(u"12345678900"_s, motivo);
+        lookUp(typed);
+
+        const QString warning = u"ATENÇÃO - Visitante com restrição de acesso:\n"_s + motivo;
+        const QStringList expected =
+            onFile ? QStringList{warning}
+                   : QStringList{u"Visitante não encontrado com esse Documento.\n Cadastro como um novo Visitante."_s,
+                                 warning};
+        QCOMPARE(m_answerer->texts(), expected);
+        QCOMPARE(m_answerer->seen().last().caption, u"Warning"_s);
+        QCOMPARE(m_answerer->seen().last().icon, QMessageBox::Warning);
+        // The form as the lookup left it.
+        QCOMPARE(FormPrincipal->txtNome->text(), onFile ? u"MARIA JOSÉ"_s : QString());
+        QCOMPARE(FormPrincipal->txtDocto->text(), onFile ? u"12345678900"_s : typed);
+        QCOMPARE(QApplication::focusWidget(), onFile ? FormPrincipal->txtPessoaVisitar : FormPrincipal->txtNome);
+
+        // Another document: no warning.
+        m_answerer->clear();
+        lookUp(u"123456789"_s);
+        QCOMPARE(m_answerer->texts(),
+                 QStringList{u"Visitante não encontrado com esse Documento.\n Cadastro como um novo Visitante."_s});
+    }
+
+    void registrationOfARestrictedDocumentWritesNothing_data()
+    {
+        QTest::addColumn<bool>("onFile");
+        QTest::addColumn<bool>("badgeOut");
+        QTest::newRow("visitor on file") << true << false;
+        QTest::newRow("new visitor") << false << false;
+        QTest::newRow("badge out too: the badge check comes first") << false << true;
+    }
+
+    void registrationOfARestrictedDocumentWritesNothing()
+    {
+        QFETCH(bool, onFile);
+        QFETCH(bool, badgeOut);
+        start();
+        if (onFile)
+            store(Visitor());
+        if (badgeOut)
+            DeskFixture::storeVisit(u"999"_s, 8);
+        const QString motivo = u"Causou tumulto na portaria"_s;
+        restrict(u"12345678900"_s, motivo);
+        const auto visitorsBefore = rows(u"SELECT * FROM VISITANTES"_s);
+        const int visitsBefore = count(u"VISITAS"_s);
+
+        fillNewVisitor(u"123.456.789-00"_s);
+        if (badgeOut)
+            typeText(FormPrincipal->txtCracha, u"8"_s);
+        save();
+        QCOMPARE(m_answerer->texts(),
+                 QStringList{badgeOut ? u"ATENÇÃO - Número de Crachá já cadastrado.!!!"_s : restrictedRefusal(motivo)});
+        QCOMPARE(m_answerer->seen().first().caption, u"Error"_s);
+        QCOMPARE(m_answerer->seen().first().icon, QMessageBox::Critical);
+        QCOMPARE(rows(u"SELECT * FROM VISITANTES"_s), visitorsBefore);
+        QCOMPARE(count(u"VISITAS"_s), visitsBefore);
+        QVERIFY(!FormPrincipal->txtNome->text().isEmpty());   // the form is kept
+        QVERIFY(!FormPrincipal->imgFotoCapturada->picture().isEmpty());
+    }
+
+    void restrictionAddedAfterTheDesksCheckIsRefusedByTheDatabase()
+    {
+        start();
+        fillNewVisitor(u"777"_s);
+        const QString motivo = u"Incluído agora pela portaria sul"_s;
+        // Another station commits the restriction the moment the desk's own
+        // check has read that there is none, before the desk writes.
+        bool armed = true;
+        QObject watching;
+        connect(DM->qryRestricao, &FDQuery::currentChanged, &watching, [&] {
+            if (armed && DM->qryRestricao->isActive()) {
+                armed = false;
+                restrict(u"777"_s, motivo);
+            }
+        });
+        save();
+        QVERIFY(!armed);
+        QCOMPARE(m_answerer->texts(), QStringList{restrictedRefusal(motivo)});
+        QCOMPARE(m_answerer->seen().first().caption, u"Error"_s);
+        QCOMPARE(count(u"VISITAS"_s), 0);
+        // The visitor's data went in by the call before the visit's, which
+        // the database refused; the form is not cleared.
+        QCOMPARE(rows(u"SELECT CPF, NOME FROM VISITANTES"_s),
+                 (QList<QVariantList>{{u"777"_s, u"JOÃO DA SILVA"_s}}));
+        QCOMPARE(FormPrincipal->txtNome->text(), u"JOÃO DA SILVA"_s);
+
+        // Pressed again, the desk's own check refuses it before any write.
+        m_answerer->clear();
+        save();
+        QCOMPARE(m_answerer->texts(), QStringList{restrictedRefusal(motivo)});
+        QCOMPARE(count(u"VISITAS"_s), 0);
     }
 };
 

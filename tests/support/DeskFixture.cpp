@@ -1,5 +1,7 @@
 #include "DeskFixture.h"
 
+#include "data/FDConnection.h"
+#include "data/FDQuery.h"
 #include "data/StoredProc.h"
 #include "data/U_DM.h"
 #include "desk/DeskStartup.h"
@@ -81,4 +83,15 @@ void DeskFixture::storeVisit(const QString &cpf, int cracha, int place, QDate da
     sp->setParam(u"PORTARIA"_s, u"PORTARIA NORTE"_s);
     sp->setParam(u"LIBERADO_POR"_s, liberadoPor);
     sp->execProc();
+}
+
+void DeskFixture::storeRestriction(const QString &cpf, const QString &motivo) const
+{
+    FDConnection other;
+    db->configure(&other);
+    FDQuery insert(&other, {u"INSERT INTO RESTRICOES (CPF, MOTIVO, INCLUIDO_POR)"_s,
+                            u"VALUES (:CPF, :MOTIVO, 'PORTARIA SUL')"_s});
+    insert.setParam(u"CPF"_s, cpf);
+    insert.setParam(u"MOTIVO"_s, motivo);
+    insert.execute();
 }

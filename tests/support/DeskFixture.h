@@ -44,6 +44,8 @@ public:
                              const QString &empresa = QString());
     static void storeVisit(const QString &cpf, int cracha, int place = 1, QDate date = QDate::currentDate(),
                            QTime time = QTime(9, 15, 0), const QString &liberadoPor = QString());
+    // A restriction as the utility writes it, committed by another station.
+    void storeRestriction(const QString &cpf, const QString &motivo) const;
 
     std::unique_ptr<TestDatabase> db;
     std::unique_ptr<StationFixture> station;

@@ -8,7 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-TestDatabase::TestDatabase(Access access, bool demoPlaces)
+TestDatabase::TestDatabase(Access access, bool demoPlaces, const QString &beforeStep)
     : m_access(access)
 {
     if (!m_dir.isValid()) {
@@ -22,8 +22,7 @@ TestDatabase::TestDatabase(Access access, bool demoPlaces)
                                             | QFileDevice::ReadGroup | QFileDevice::WriteGroup
                                             | QFileDevice::ExeGroup);
     m_path = m_dir.filePath(u"QUELMORAS.FDB"_s);
-    const QString target = access == Access::Server ? server() + u':' + m_path : m_path;
-    m_error = create(target, demoPlaces);
+    m_error = create(target(), demoPlaces, beforeStep);
 }
 
 TestDatabase::~TestDatabase() = default;
@@ -56,16 +55,43 @@ bool TestDatabase::startServer()
            && script.exitCode() == 0;
 }
 
-QString TestDatabase::create(const QString &target, bool demoPlaces)
+QString TestDatabase::target() const
 {
-    QProcess isql;
+    return m_access == Access::Server ? server() + u':' + m_path : m_path;
+}
+
+namespace {
+// The db/ scripts log in to a server with ISC_USER / ISC_PASSWORD.
+QProcessEnvironment scriptEnvironment()
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"ISC_USER"_s, u"SYSDBA"_s);
-    env.insert(u"ISC_PASSWORD"_s, serverPassword());
-    isql.setProcessEnvironment(env);
+    env.insert(u"ISC_PASSWORD"_s, TestDatabase::serverPassword());
+    return env;
+}
+} // namespace
+
+bool TestDatabase::upgrade(QString *output) const
+{
+    QProcess script;
+    script.setProcessEnvironment(scriptEnvironment());
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start(u"bash"_s, {sourceDir() + u"/db/upgrade-database"_s, target()});
+    const bool finished = script.waitForFinished(120000);
+    if (output)
+        *output = QString::fromLocal8Bit(script.readAll());
+    return finished && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
+}
+
+QString TestDatabase::create(const QString &target, bool demoPlaces, const QString &beforeStep)
+{
+    QProcess isql;
+    isql.setProcessEnvironment(scriptEnvironment());
     QStringList args{sourceDir() + u"/db/create-database"_s};
     if (demoPlaces)
         args.append(u"--demo"_s);
+    if (!beforeStep.isEmpty())
+        args.append({u"--before-step"_s, beforeStep});
     args.append(target);
     isql.start(u"bash"_s, args);
     if (!isql.waitForFinished(60000) || isql.exitStatus() != QProcess::NormalExit

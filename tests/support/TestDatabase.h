@@ -15,7 +15,10 @@ class TestDatabase
 public:
     enum class Access { Embedded, Server };
 
-    explicit TestDatabase(Access access = Access::Embedded, bool demoPlaces = false);
+    // beforeStep: the database as releases made it before that upgrade
+    // step of db/upgrades (its four-digit number); empty: the current one.
+    explicit TestDatabase(Access access = Access::Embedded, bool demoPlaces = false,
+                          const QString &beforeStep = QString());
     ~TestDatabase();
 
     bool isValid() const { return m_error.isEmpty(); }
@@ -36,8 +39,15 @@ public:
     // scripts/test does, when none listens; needs root. False when it failed.
     static bool startServer();
 
-    // Creates a database at the given target (a path, or host:path).
-    static QString create(const QString &target, bool demoPlaces);
+    // The database as the server or the embedded engine names it.
+    QString target() const;
+
+    // Creates a database at the given target (a path, or host:path); an
+    // empty answer means success, else the script's output.
+    static QString create(const QString &target, bool demoPlaces, const QString &beforeStep = QString());
+    // Runs db/upgrade-database on this database; the script's output, and
+    // whether it succeeded.
+    bool upgrade(QString *output) const;
 
 private:
     Access m_access;

@@ -15,9 +15,11 @@
 #include "util/CachedQuery.h"
 #include "util/uDM.h"
 #include "util/uPrincipal.h"
+#include "util/uRestricoes.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QToolButton>
 #include <QtTest>
 
@@ -85,6 +87,51 @@ class TestUtil : public QObject
     bool closeWindow()
     {
         return Form_Principal->close();
+    }
+
+    // The restrictions as the table holds them now, "CPF|MOTIVO|INCLUIDO_POR".
+    QStringList restrictions(QList<QDateTime> *when = nullptr)
+    {
+        FDConnection other;
+        m_db->configure(&other);
+        FDQuery q(&other, {u"SELECT CPF, MOTIVO, INCLUIDO_POR, DATA_HORA FROM RESTRICOES ORDER BY CPF"_s});
+        q.open();
+        QStringList out;
+        for (int r = 0; r < q.recordCount(); ++r) {
+            out.append(q.value(r, u"CPF"_s).toString() + u'|' + q.value(r, u"MOTIVO"_s).toString() + u'|'
+                       + q.value(r, u"INCLUIDO_POR"_s).toString());
+            if (when)
+                when->append(q.value(r, u"DATA_HORA"_s).toDateTime());
+        }
+        return out;
+    }
+
+    TFrameRestricoes *restrictionsTab()
+    {
+        auto *tab = Form_Principal->findChild<TFrameRestricoes *>(u"tabRestricoes"_s);
+        if (tab)
+            Form_Principal->PageControl1->setCurrentWidget(tab);
+        return tab;
+    }
+
+    void clickRestriction(TFrameRestricoes *tab, int row)
+    {
+        QTableView *grid = tab->gridRestricoes;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(row, grid->horizontalHeader()->logicalIndex(0))).center());
+    }
+
+    QStringList shownRestrictions(TFrameRestricoes *tab)
+    {
+        QStringList out;
+        QTableView *grid = tab->gridRestricoes;
+        for (int r = 0; r < grid->model()->rowCount(); ++r) {
+            QStringList cells;
+            for (int v = 0; v < 5; ++v)
+                cells.append(grid->model()->index(r, grid->horizontalHeader()->logicalIndex(v)).data().toString());
+            out.append(cells.join(u'|'));
+        }
+        return out;
     }
 
 private slots:
@@ -360,6 +407,97 @@ private slots:
         QTest::mouseClick(Form_Principal->BitBtn2, Qt::LeftButton);
         QCOMPARE(m_answerer->texts(), (QStringList{u"Erro na inclusão !!!"_s, u"Erro na Gravação do Registro !!!"_s}));
         QVERIFY(closeWindow());
+    }
+
+    void restrictionsAreAddedReplacedAndDeletedAtOnce()
+    {
+        start();
+        FDConnection other;
+        m_db->configure(&other);
+        FDQuery visitor(&other, {u"INSERT INTO VISITANTES (CPF, NOME, ID_LOCAL_VISITADO) VALUES ('1234567', 'MARIA JOSÉ', 1)"_s});
+        visitor.execute();
+
+        TFrameRestricoes *tab = restrictionsTab();
+        QVERIFY(tab);
+        QCOMPARE(Form_Principal->PageControl1->tabText(Form_Principal->PageControl1->indexOf(tab)),
+                 u"Restrições de Acesso"_s);
+        QCOMPARE(tab->txtMotivo->maxLength(), 200);
+        QVERIFY(!tab->btnExcluirRestricao->isEnabled());   // nothing picked
+
+        // Typed as at the desk; stored as the desk stores it, with the station's gatehouse.
+        type(tab->txtDoctoRestricao, u"123.456-7"_s);
+        type(tab->txtMotivo, u"Ordem judicial nº 5"_s);
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
+        QTest::mouseClick(tab->btnIncluirRestricao, Qt::LeftButton);
+        const QDateTime after = QDateTime::currentDateTime().addSecs(2);
+        QCOMPARE(m_answerer->texts(), QStringList{u"Restrição incluída."_s});
+        QCOMPARE(m_answerer->seen().first().caption, u"Information"_s);
+        QList<QDateTime> when;
+        QCOMPARE(restrictions(&when), QStringList{u"1234567|Ordem judicial nº 5|PORTARIA LESTE"_s});
+        QVERIFY(when.first() >= before && when.first() <= after);
+        type(tab->txtDoctoRestricao, u"0099"_s);
+        type(tab->txtMotivo, u"Briga"_s);
+        QTest::mouseClick(tab->btnIncluirRestricao, Qt::LeftButton);
+        // By document, with the name of a visitor on file and the server's date and time.
+        const QStringList shown = shownRestrictions(tab);
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown.at(0).startsWith(u"0099||Briga|"_s), qPrintable(shown.at(0)));
+        QCOMPARE(shown.at(1), u"1234567|MARIA JOSÉ|Ordem judicial nº 5|"_s
+                                  + when.first().toString(u"dd/MM/yyyy HH:mm:ss"_s) + u"|PORTARIA LESTE"_s);
+
+        // An existing restriction: its reason is replaced only when confirmed.
+        m_answerer->clear();
+        m_answerer->answerWith(QMessageBox::No);
+        type(tab->txtDoctoRestricao, u"1234567"_s);
+        type(tab->txtMotivo, u"Novo motivo"_s);
+        QTest::mouseClick(tab->btnIncluirRestricao, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts(), QStringList{u"Substituir o motivo da restrição existente?"_s});
+        QCOMPARE(m_answerer->seen().first().caption, u"Confirm"_s);
+        QCOMPARE(restrictions().last(), u"1234567|Ordem judicial nº 5|PORTARIA LESTE"_s);
+        m_answerer->clear();
+        m_answerer->answerWith(QMessageBox::Yes);
+        QTest::mouseClick(tab->btnIncluirRestricao, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts(),
+                 (QStringList{u"Substituir o motivo da restrição existente?"_s, u"Restrição incluída."_s}));
+        QCOMPARE(restrictions(), (QStringList{u"0099|Briga|PORTARIA LESTE"_s, u"1234567|Novo motivo|PORTARIA LESTE"_s}));
+
+        // Excluir removes the picked row, once confirmed.
+        clickRestriction(tab, 0);
+        QVERIFY(tab->btnExcluirRestricao->isEnabled());
+        m_answerer->clear();
+        m_answerer->answerWith(QMessageBox::No);
+        QTest::mouseClick(tab->btnExcluirRestricao, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts(), QStringList{u"Deseja realmente excluir a restrição ?"_s});
+        QCOMPARE(m_answerer->seen().first().caption, u"Confirm"_s);
+        QCOMPARE(restrictions().size(), 2);
+        m_answerer->answerWith(QMessageBox::Yes);
+        QTest::mouseClick(tab->btnExcluirRestricao, Qt::LeftButton);
+        QCOMPARE(restrictions(), QStringList{u"1234567|Novo motivo|PORTARIA LESTE"_s});
+        QCOMPARE(shownRestrictions(tab).size(), 1);
+        QVERIFY(!tab->btnExcluirRestricao->isEnabled());
+    }
+
+    void restrictionNeedsAReason_data()
+    {
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("blanks") << u"   "_s;
+    }
+
+    void restrictionNeedsAReason()
+    {
+        QFETCH(QString, motivo);
+        start();
+        TFrameRestricoes *tab = restrictionsTab();
+        type(tab->txtDoctoRestricao, u"555"_s);
+        type(tab->txtMotivo, motivo);
+        QTest::mouseClick(tab->btnIncluirRestricao, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts(), QStringList{u"Informe o motivo da restrição !!!"_s});
+        QCOMPARE(m_answerer->seen().first().caption, u"Error"_s);
+        QCOMPARE(restrictions(), QStringList());
+        Form_Principal->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form_Principal));
+        QCOMPARE(QApplication::focusWidget(), tab->txtMotivo);
     }
 };
 

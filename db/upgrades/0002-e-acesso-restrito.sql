@@ -1,0 +1,6 @@
+/* present when: SELECT 1 FROM RDB$EXCEPTIONS WHERE RDB$EXCEPTION_NAME = 'E_ACESSO_RESTRITO' */
+
+/* Raised with the restriction's reason in place of @1. */
+CREATE EXCEPTION E_ACESSO_RESTRITO 'ACESSO RESTRITO - @1';
+
+COMMIT;

@@ -1,0 +1,227 @@
+// db/upgrade-database on a database an older release made, with the
+// embedded engine and through the server on 127.0.0.1: it adds what the
+// database lacks and nothing else, keeps every row, changes nothing when
+// run again, and the procedure calls desks have always made still work;
+// the visit of a restricted document is refused by the database itself.
+#include "../support/TestDatabase.h"
+
+#include "data/AccessRestriction.h"
+#include "data/DatabaseError.h"
+#include "data/FDConnection.h"
+#include "data/FDQuery.h"
+#include "data/StoredProc.h"
+
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using Dir = StoredProc::Direction;
+
+namespace {
+// The first step of the restricted documents: a database made before it
+// is one an older release made.
+const QString restrictionsStep = u"0001"_s;
+} // namespace
+
+class TestUpgrade : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<FDConnection> m_conn;
+
+    std::unique_ptr<TestDatabase> database(const QString &beforeStep = QString())
+    {
+        QFETCH_GLOBAL(int, access);
+        auto db = std::make_unique<TestDatabase>(TestDatabase::Access(access), true, beforeStep);
+        if (!db->isValid())
+            qWarning("%s", qPrintable(db->error()));
+        return db;
+    }
+
+    // The calls a desk makes to register a visit, with the parameters it
+    // has always passed.
+    void registerVisit(const QString &cpf, int cracha)
+    {
+        StoredProc visitor(m_conn.get(), u"VISITANTES_INS_UPD"_s,
+                           {{u"CPF"_s}, {u"NOME"_s}, {u"EMPRESA"_s}, {u"TELEFONE"_s}, {u"RG"_s},
+                            {u"ID_LOCAL_VISITADO"_s}, {u"VISITADO"_s}, {u"FOTO"_s}, {u"OBS"_s}, {u"TIPO"_s},
+                            {u"VECTO_INTEGRACAO"_s}});
+        visitor.setParam(u"CPF"_s, cpf);
+        visitor.setParam(u"NOME"_s, QString(u"VISITANTE "_s + cpf));
+        visitor.setParam(u"EMPRESA"_s, u"CONSTRUÇÃO"_s);
+        visitor.setParam(u"ID_LOCAL_VISITADO"_s, 2);
+        visitor.setParam(u"FOTO"_s, QByteArray(3000, char(cracha)));
+        visitor.setParam(u"TIPO"_s, 1);
+        visitor.setParam(u"VECTO_INTEGRACAO"_s, QDate(2027, 5, 1));
+        visitor.execProc();
+
+        StoredProc clock(m_conn.get(), u"DATA_HORA_SERVER"_s,
+                         {{u"DATA"_s, Dir::Output}, {u"HORA"_s, Dir::Output}});
+        clock.execProc();
+
+        StoredProc visit(m_conn.get(), u"VISITAS_INS_UPD"_s,
+                         {{u"CPF"_s}, {u"ID_LOCAL_VISITADO"_s}, {u"VISITADO"_s}, {u"DATA_VISITA"_s},
+                          {u"HORA_VISITA"_s}, {u"CRACHA"_s}, {u"SITUACAO_CRACHA"_s}, {u"PORTARIA"_s},
+                          {u"LIBERADO_POR"_s}});
+        visit.setParam(u"CPF"_s, cpf);
+        visit.setParam(u"ID_LOCAL_VISITADO"_s, 2);
+        visit.setParam(u"VISITADO"_s, u"SR. SOUZA"_s);
+        visit.setParam(u"DATA_VISITA"_s, clock.param(u"DATA"_s).toDate());
+        visit.setParam(u"HORA_VISITA"_s, clock.param(u"HORA"_s).toTime());
+        visit.setParam(u"CRACHA"_s, cracha);
+        visit.setParam(u"SITUACAO_CRACHA"_s, u"ABERTO"_s);
+        visit.setParam(u"PORTARIA"_s, u"PORTARIA NORTE"_s);
+        visit.setParam(u"LIBERADO_POR"_s, u"SÍNDICO"_s);
+        visit.execProc();
+    }
+
+    QList<QStringList> select(const QString &sql)
+    {
+        FDQuery q(m_conn.get(), {sql});
+        q.open();
+        QList<QStringList> rows;
+        for (int r = 0; r < q.recordCount(); ++r) {
+            QStringList row;
+            for (const QString &f : q.fieldNames()) {
+                const QVariant v = q.value(r, f);
+                row.append(v.metaType().id() == QMetaType::QByteArray
+                               ? QString::fromLatin1(QCryptographicHash::hash(v.toByteArray(),
+                                                                              QCryptographicHash::Sha1).toHex())
+                               : v.isNull() ? u"<null>"_s : v.toString());
+            }
+            rows.append(row);
+        }
+        return rows;
+    }
+
+    // Every row of the tables a desk writes, every column.
+    QList<QStringList> everyRow()
+    {
+        QList<QStringList> rows;
+        for (const QString &sql : {u"SELECT * FROM VISITANTES ORDER BY CPF"_s,
+                                   u"SELECT * FROM VISITAS ORDER BY CPF, DATA_VISITA, HORA_VISITA, CRACHA"_s,
+                                   u"SELECT * FROM LOCALIDADES ORDER BY ID"_s})
+            rows += select(sql);
+        return rows;
+    }
+
+    // The database's metadata as isql extracts it, without the line that
+    // names the file.
+    static QString metadata(const TestDatabase &db)
+    {
+        QProcess isql;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"ISC_USER"_s, u"SYSDBA"_s);
+        env.insert(u"ISC_PASSWORD"_s, TestDatabase::serverPassword());
+        isql.setProcessEnvironment(env);
+        isql.start(u"isql-fb"_s, {u"-x"_s, db.target()});
+        if (!isql.waitForFinished(60000) || isql.exitCode() != 0)
+            return u"isql -x failed: "_s + QString::fromLocal8Bit(isql.readAllStandardError());
+        QStringList lines = QString::fromUtf8(isql.readAllStandardOutput()).split(u'\n');
+        lines.removeIf([](const QString &line) { return line.contains(u"CREATE DATABASE"_s); });
+        return lines.join(u'\n');
+    }
+
+    bool upgrade(QString *output)
+    {
+        m_conn->close();   // the embedded engine opens a file in one process only
+        return m_db->upgrade(output);
+    }
+
+private slots:
+    void initTestCase_data()
+    {
+        QTest::addColumn<int>("access");
+        QTest::newRow("embedded") << int(TestDatabase::Access::Embedded);
+        QTest::newRow("server 127.0.0.1") << int(TestDatabase::Access::Server);
+    }
+
+    void init()
+    {
+        m_db = database(restrictionsStep);
+        QVERIFY(m_db->isValid());
+        m_conn = std::make_unique<FDConnection>();
+        m_db->configure(m_conn.get());
+    }
+
+    void cleanup()
+    {
+        m_conn.reset();
+        m_db.reset();
+    }
+
+    void upgradeAddsWhatIsMissingKeepsEveryRowAndRunsAgainUnchanged()
+    {
+        QCOMPARE(select(u"SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'RESTRICOES'"_s),
+                 QList<QStringList>{{u"0"_s}});
+        registerVisit(u"111"_s, 3);
+        registerVisit(u"222"_s, 0);
+        registerVisit(u"111"_s, 4);
+        const QList<QStringList> before = everyRow();
+        QCOMPARE(before.size(), 2 + 3 + 5);
+
+        QString output;
+        QVERIFY2(upgrade(&output), qPrintable(output));
+        QCOMPARE(output.count(u": applied"_s), 3);
+        QCOMPARE(everyRow(), before);
+
+        // The upgraded database is the one a new installation gets.
+        auto fresh = database();
+        QVERIFY(fresh->isValid());
+        m_conn->close();
+        const QString upgraded = metadata(*m_db);
+        QVERIFY2(upgraded.contains(u"CREATE TABLE RESTRICOES"_s), qPrintable(upgraded));
+        QCOMPARE(upgraded, metadata(*fresh));
+
+        QVERIFY2(upgrade(&output), qPrintable(output));
+        QCOMPARE(output.count(u": present"_s), 3);
+        QCOMPARE(output.count(u": applied"_s), 0);
+        QCOMPARE(metadata(*m_db), upgraded);
+        QCOMPARE(everyRow(), before);
+    }
+
+    void desksRegisterAsBeforeAndRestrictedVisitsAreRefused()
+    {
+        QString output;
+        QVERIFY2(upgrade(&output), qPrintable(output));
+
+        registerVisit(u"111"_s, 5);
+        QCOMPARE(select(u"SELECT CPF, ID_LOCAL_VISITADO, VISITADO, CRACHA, SITUACAO_CRACHA, PORTARIA, "
+                        u"LIBERADO_POR, HORA_SAIDA FROM VISITAS"_s),
+                 (QList<QStringList>{{u"111"_s, u"2"_s, u"SR. SOUZA"_s, u"5"_s, u"ABERTO"_s,
+                                      u"PORTARIA NORTE"_s, u"SÍNDICO"_s, u"<null>"_s}}));
+        // An open badge is still refused as before.
+        try {
+            registerVisit(u"222"_s, 5);
+            QFAIL("a badge already out was handed out again");
+        } catch (const DatabaseError &e) {
+            QVERIFY2(e.message().contains(u"E_CRACHA_EM_USO"_s), qPrintable(e.message()));
+            QVERIFY(!AccessRestriction::refusalReason(e));
+        }
+
+        // The reason comes back whole, separators and accents included.
+        const QString reason = u"Ameaçou o porteiro - At procedure 'X' - ordem nº 12/2026"_s;
+        FDQuery restrict(m_conn.get(), {u"INSERT INTO RESTRICOES (CPF, MOTIVO, INCLUIDO_POR) "_s
+                                        u"VALUES ('333', :MOTIVO, 'PORTARIA SUL')"_s});
+        restrict.setParam(u"MOTIVO"_s, reason);
+        restrict.execute();
+        try {
+            registerVisit(u"333"_s, 6);
+            QFAIL("the visit of a restricted document was stored");
+        } catch (const DatabaseError &e) {
+            QCOMPARE(e.sqlCode(), -836);
+            QCOMPARE(AccessRestriction::refusalReason(e), std::optional<QString>(reason));
+        }
+        QCOMPARE(select(u"SELECT COUNT(*) FROM VISITAS WHERE CPF = '333'"_s), QList<QStringList>{{u"0"_s}});
+        registerVisit(u"3333"_s, 6);   // only that document
+        QCOMPARE(select(u"SELECT COUNT(*) FROM VISITAS"_s), QList<QStringList>{{u"2"_s}});
+    }
+};
+
+QTEST_MAIN(TestUpgrade)
+#include "tst_upgrade.moc"
