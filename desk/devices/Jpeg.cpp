@@ -186,19 +186,26 @@ QByteArray encode(const QImage &image, int quality)
     return bytes;
 }
 
-QImage decode(const QByteArray &bytes, QSize visible, QSize *fullSize)
+// One decompression with the library's own error codes thrown.
+static QImage decompressOrThrow(const QByteArray &bytes, QSize visible, QSize cover, QSize &size)
 {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
     installErrorManager(err);
     cinfo.err = &err.pub;
     QImage image;
-    QSize size;
     std::vector<unsigned char> cmykRow;
-    const bool ok = decompress(cinfo, err, bytes, visible, QSize(), image, size, cmykRow);
+    const bool ok = decompress(cinfo, err, bytes, visible, cover, image, size, cmykRow);
     jpeg_destroy_decompress(&cinfo);
     if (!ok)
         throw JpegError(err.code);
+    return image;
+}
+
+QImage decode(const QByteArray &bytes, QSize visible, QSize *fullSize)
+{
+    QSize size;
+    QImage image = decompressOrThrow(bytes, visible, QSize(), size);
     if (visible.isValid() && !visible.isEmpty())
         image = image.copy(QRect(QPoint(0, 0), visible.boundedTo(image.size())));
     if (fullSize)
@@ -208,18 +215,8 @@ QImage decode(const QByteArray &bytes, QSize visible, QSize *fullSize)
 
 QImage decodeCovering(const QByteArray &bytes, QSize cover)
 {
-    jpeg_decompress_struct cinfo;
-    ErrorManager err;
-    installErrorManager(err);
-    cinfo.err = &err.pub;
-    QImage image;
     QSize size;
-    std::vector<unsigned char> cmykRow;
-    const bool ok = decompress(cinfo, err, bytes, QSize(), cover, image, size, cmykRow);
-    jpeg_destroy_decompress(&cinfo);
-    if (!ok)
-        throw JpegError(err.code);
-    return image;
+    return decompressOrThrow(bytes, QSize(), cover, size);
 }
 
 } // namespace Jpeg
