@@ -563,21 +563,23 @@ int runController(const Options &o, const QString &self)
             report.require(faults, u"%1 failed without a fault: %2"_s.arg(a.token, a.text));
             report.require(a.kind == u"connection"_s || a.text.contains(u"connection rejected"_s),
                            u"%1 failed for another reason (%2): %3"_s.arg(a.token, a.kind, a.text));
-            // Stored although it failed: only when its commit had been asked
-            // for and the answer was lost with the server.
-            report.require(n == 0 || (n == 1 && a.commitSent),
+            // A failure stores nothing: a visit whose commit answer was lost
+            // is looked for by the desk and, when found, reported as
+            // registered.
+            report.require(n == 0,
                            u"failed %1 stored %2 times, commit sent: %3"_s.arg(a.token).arg(n).arg(a.commitSent));
             failedStored += n;
         }
     }
     for (auto it = stored.cbegin(); it != stored.cend(); ++it)
         report.require(byToken.contains(it.key()), u"visit %1 stored that no desk wrote"_s.arg(it.key()));
-    // A registration whose commit answer was lost and that the receptionist
-    // repeated is stored twice: the desk cannot tell. Counted, and allowed
-    // only for that cause (each stored failure was checked above).
+    // A registration the receptionist repeated after a failure is stored
+    // once: the failure stored nothing.
     int storedTwice = 0;
-    for (int n : std::as_const(storedByRegistration))
-        storedTwice += n > 1 ? 1 : 0;
+    for (auto it = storedByRegistration.cbegin(); it != storedByRegistration.cend(); ++it) {
+        storedTwice += it.value() > 1 ? 1 : 0;
+        report.require(it.value() <= 1, u"registration %1 stored %2 times"_s.arg(it.key()).arg(it.value()));
+    }
 
     {
         QSqlQuery q(c);
@@ -586,14 +588,15 @@ int runController(const Options &o, const QString &self)
         while (q.next())
             report.require(false, u"badge %1 open %2 times"_s.arg(q.value(0).toInt()).arg(q.value(1).toInt()));
     }
-    // Each check-out closed one open visit; a failed one may have, when its
-    // answer was lost.
+    // Each check-out reported done closed one open visit, and a failed one
+    // closed none: a check-out whose answer was lost is looked for by the
+    // desk and reported as the database has it.
     {
         QSqlQuery q(c);
         q.exec(u"SELECT COUNT(*) FROM VISITAS WHERE SITUACAO_CRACHA = 'FECHADO'"_s);
         q.next();
         const int closed = q.value(0).toInt();
-        report.require(closed >= checkouts && closed <= checkouts + checkoutFailures,
+        report.require(closed == checkouts,
                        u"%1 visits closed for %2 check-outs (%3 failed)"_s.arg(closed).arg(checkouts).arg(
                            checkoutFailures));
     }

@@ -5,7 +5,13 @@
 #include "data/FDQuery.h"
 #include "data/StoredProc.h"
 #include "data/U_DM.h"
+#include "data/FDConnection.h"
 #include "ui/DateText.h"
+
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -34,6 +40,50 @@ static QString text(const QString &value)
     return value.isNull() ? u""_s : value;
 }
 
+// A call lost its connection after its commit was asked for: the server may
+// have committed it before the link went. Reconnects and reads, in a
+// transaction of its own, whether the row the call leaves behind exists.
+// A server that died with the link is usually back within a second or two,
+// so the reconnection is tried again for a few seconds before the outcome is
+// given up as unknown (false: the caller shows the call's own failure).
+static bool committedAfterAll(TDM &dm, const StoredProc &call, const DatabaseError &failure,
+                              const QString &sql, const QVariantList &values)
+{
+    if (!call.commitSent() || !FDConnection::isConnectionLost(failure.sqlCode(), failure.message()))
+        return false;
+    constexpr int patienceMs = 10000;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        dm.FDConn->close();
+        try {
+            QSqlDatabase db = dm.FDConn->database();
+            if (db.transaction()) {
+                bool read = false;
+                bool found = false;
+                {
+                    QSqlQuery query(db);
+                    query.setForwardOnly(true);
+                    if (query.prepare(sql)) {
+                        for (qsizetype i = 0; i < values.size(); ++i)
+                            query.bindValue(int(i), values.at(i));
+                        read = query.exec();
+                        found = read && query.next();
+                    }
+                }
+                db.rollback();
+                if (read)
+                    return found;
+            }
+        } catch (const DatabaseError &) {
+            // not connected yet
+        }
+        if (waited.elapsed() >= patienceMs)
+            return false;
+        QThread::msleep(250);
+    }
+}
+
 Outcome record(TDM &dm, const VisitRecord &visit)
 {
     const QString document = normalisedDocument(visit.document);
@@ -58,8 +108,10 @@ Outcome record(TDM &dm, const VisitRecord &visit)
     call->setParam(u"CPF"_s, document);
     call->setParam(u"ID_LOCAL_VISITADO"_s, visit.placeId);
     call->setParam(u"VISITADO"_s, text(visit.visited));
-    call->setParam(u"DATA_VISITA"_s, dm.SP_DataHora_Server->param(u"DATA"_s).toDate());
-    call->setParam(u"HORA_VISITA"_s, dm.SP_DataHora_Server->param(u"HORA"_s).toTime());
+    const QDate date = dm.SP_DataHora_Server->param(u"DATA"_s).toDate();
+    const QTime time = dm.SP_DataHora_Server->param(u"HORA"_s).toTime();
+    call->setParam(u"DATA_VISITA"_s, date);
+    call->setParam(u"HORA_VISITA"_s, time);
     call->setParam(u"CRACHA"_s, visit.badge);
     call->setParam(u"SITUACAO_CRACHA"_s, u"ABERTO"_s);
     call->setParam(u"PORTARIA"_s, text(visit.gatehouse));
@@ -69,6 +121,17 @@ Outcome record(TDM &dm, const VisitRecord &visit)
     } catch (const DatabaseError &e) {
         if (e.message().contains(u"E_CRACHA_EM_USO"_s))
             return Outcome::BadgeInUse;
+        // Ours is the visit with every identifying value this call sent: the
+        // same visitor at the same second from another gatehouse or with
+        // another badge is someone else's. A visit of ours stored earlier at
+        // the same second cannot be mistaken for this one: the server's
+        // second was read just before this call, and an earlier attempt that
+        // failed was followed by a reconnection and a new reading.
+        if (committedAfterAll(dm, *call, e,
+                              u"SELECT 1 FROM VISITAS WHERE CPF = ? AND DATA_VISITA = ? AND HORA_VISITA = ? "
+                              u"AND PORTARIA IS NOT DISTINCT FROM ? AND CRACHA IS NOT DISTINCT FROM ?"_s,
+                              {document, date, time, text(visit.gatehouse), visit.badge}))
+            return Outcome::Registered;
         throw;
     }
     return Outcome::Registered;
@@ -81,8 +144,20 @@ void checkOut(TDM &dm, const QString &document, int badge)
     call->setParam(u"CPF"_s, document);
     call->setParam(u"CRACHA"_s, badge);
     call->setParam(u"SITUACAO_CRACHA"_s, u"FECHADO"_s);
-    call->setParam(u"HORA_SAIDA"_s, DateText::formatTime(dm.SP_DataHora_Server->param(u"HORA"_s).toTime()));
-    call->execProc();
+    const QString leaving = DateText::formatTime(dm.SP_DataHora_Server->param(u"HORA"_s).toTime());
+    call->setParam(u"HORA_SAIDA"_s, leaving);
+    try {
+        call->execProc();
+    } catch (const DatabaseError &e) {
+        // The check-out happened when the visitor's visit with this badge is
+        // closed with the time of leaving this call sent.
+        if (committedAfterAll(dm, *call, e,
+                              u"SELECT 1 FROM VISITAS WHERE CPF = ? AND CRACHA = ? "
+                              u"AND SITUACAO_CRACHA = 'FECHADO' AND HORA_SAIDA = ?"_s,
+                              {document, badge, leaving}))
+            return;
+        throw;
+    }
 }
 
 } // namespace VisitRegistration

@@ -41,11 +41,17 @@ QString normalisedDocument(const QString &typed);
 bool badgeOpen(TDM &dm, int badge);
 
 // BadgeInUse when another desk handed out the same badge a moment before
-// (the visitor's data is written by then; the visit is not).
+// (the visitor's data is written by then; the visit is not). When the
+// connection is lost after the visit's commit was asked for, the desk
+// reconnects (trying for a few seconds while the server comes back) and
+// looks for its own visit: found, the registration succeeded; not found,
+// the failure is thrown.
 Outcome record(TDM &dm, const VisitRecord &visit);
 
 // Closes the visitor's open visit holding the badge, with the server's time
-// as the time of leaving.
+// as the time of leaving. An answer lost after the commit was asked for is
+// settled the same way: the visit found closed with that time means the
+// check-out happened.
 void checkOut(TDM &dm, const QString &document, int badge);
 
 } // namespace VisitRegistration
