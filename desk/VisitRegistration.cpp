@@ -2,10 +2,10 @@
 
 #include "data/DatabaseError.h"
 #include "data/DocumentNumber.h"
+#include "data/FDConnection.h"
 #include "data/FDQuery.h"
 #include "data/StoredProc.h"
 #include "data/U_DM.h"
-#include "data/FDConnection.h"
 #include "ui/DateText.h"
 
 #include <QElapsedTimer>
