@@ -9,6 +9,7 @@
 #include "ui/DateText.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
@@ -47,7 +48,7 @@ static QString text(const QString &value)
 // so the reconnection is tried again for a few seconds before the outcome is
 // given up as unknown (false: the caller shows the call's own failure).
 static bool committedAfterAll(TDM &dm, const StoredProc &call, const DatabaseError &failure,
-                              const QString &sql, const QVariantList &values)
+                              const QString &sql, const QVariantList &values, int alreadyOurs = 0)
 {
     if (!call.commitSent() || !FDConnection::isConnectionLost(failure.sqlCode(), failure.message()))
         return false;
@@ -68,7 +69,7 @@ static bool committedAfterAll(TDM &dm, const StoredProc &call, const DatabaseErr
                         for (qsizetype i = 0; i < values.size(); ++i)
                             query.bindValue(int(i), values.at(i));
                         read = query.exec();
-                        found = read && query.next();
+                        found = read && query.next() && query.value(0).toInt() > alreadyOurs;
                     }
                 }
                 db.rollback();
@@ -82,6 +83,23 @@ static bool committedAfterAll(TDM &dm, const StoredProc &call, const DatabaseErr
             return false;
         QThread::msleep(250);
     }
+}
+
+// The visits this desk registered within the current second, by their
+// identifying values. The same visitor registered twice in one second at
+// this gatehouse without a badge leaves two equal rows: only a row beyond
+// those already confirmed can be the lost call's.
+static int &confirmedThisSecond(QDate date, QTime time, const QString &key)
+{
+    static QDate second;
+    static QTime secondTime;
+    static QHash<QString, int> counts;
+    if (date != second || time != secondTime) {
+        second = date;
+        secondTime = time;
+        counts.clear();
+    }
+    return counts[key];
 }
 
 Outcome record(TDM &dm, const VisitRecord &visit)
@@ -116,6 +134,8 @@ Outcome record(TDM &dm, const VisitRecord &visit)
     call->setParam(u"SITUACAO_CRACHA"_s, u"ABERTO"_s);
     call->setParam(u"PORTARIA"_s, text(visit.gatehouse));
     call->setParam(u"LIBERADO_POR"_s, text(visit.releasedBy));
+    int &ours = confirmedThisSecond(date, time, document + u'|' + text(visit.gatehouse) + u'|'
+                                                    + QString::number(visit.badge));
     try {
         call->execProc();
     } catch (const DatabaseError &e) {
@@ -123,17 +143,19 @@ Outcome record(TDM &dm, const VisitRecord &visit)
             return Outcome::BadgeInUse;
         // Ours is the visit with every identifying value this call sent: the
         // same visitor at the same second from another gatehouse or with
-        // another badge is someone else's. A visit of ours stored earlier at
-        // the same second cannot be mistaken for this one: the server's
-        // second was read just before this call, and an earlier attempt that
-        // failed was followed by a reconnection and a new reading.
+        // another badge is someone else's. Visits this desk already
+        // registered with the same values in the same second are counted
+        // out: only a row beyond them is this call's.
         if (committedAfterAll(dm, *call, e,
-                              u"SELECT 1 FROM VISITAS WHERE CPF = ? AND DATA_VISITA = ? AND HORA_VISITA = ? "
+                              u"SELECT COUNT(*) FROM VISITAS WHERE CPF = ? AND DATA_VISITA = ? AND HORA_VISITA = ? "
                               u"AND PORTARIA IS NOT DISTINCT FROM ? AND CRACHA IS NOT DISTINCT FROM ?"_s,
-                              {document, date, time, text(visit.gatehouse), visit.badge}))
+                              {document, date, time, text(visit.gatehouse), visit.badge}, ours)) {
+            ++ours;
             return Outcome::Registered;
+        }
         throw;
     }
+    ++ours;
     return Outcome::Registered;
 }
 
