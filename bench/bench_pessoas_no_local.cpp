@@ -5,6 +5,12 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_pessoas_no_local/bench_pessoas_no_local 500 300
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_pessoas_no_local/bench_pessoas_no_local 50 300
 //
+// With --server (after the two numbers) the desk reaches the same file through the Firebird server on
+// 127.0.0.1 (SYSDBA password from FIREBIRD_TEST_PASSWORD, default
+// "brisktone"), as the stations of a site do. Embedded, the database engine
+// and its page cache live in the desk's process: its peak then also counts
+// every page the engine has read, up to the cache's size.
+//
 // QUELMORA_KEEP_REPORT=file.pdf keeps a copy of the PDF (and the preview as
 // file.pdf.png).
 //
@@ -139,12 +145,14 @@ bool prepare(const QString &database, int badges, int withoutBadge)
                        .arg(withoutBadge));
 }
 
-int measure(QApplication &app, const QString &database)
+int measure(QApplication &app, const QString &database, bool server)
 {
     QFile ini(stationFilePath());
     if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 1;
-    ini.write("[Quelmora]\r\nServer=\r\nDatabase=" + database.toUtf8()
+    const QByteArray password = qEnvironmentVariable("FIREBIRD_TEST_PASSWORD", u"brisktone"_s).toUtf8();
+    ini.write("[Quelmora]\r\nServer=" + QByteArray(server ? "127.0.0.1" : "") + "\r\nDatabase="
+              + database.toUtf8() + (server ? "\r\nPassword=" + password : QByteArray())
               + "\r\n\r\n[Parametros]\r\nNomePortaria=PORTARIA PRINCIPAL\r\nCameraDemonstracao=SIM\r\n");
     ini.close();
 
@@ -191,6 +199,7 @@ int measure(QApplication &app, const QString &database)
             result = firstPage >= 0 && wholePdf >= 0 ? 0 : 1;
             window->close();
         });
+        std::printf("peak memory %.1f MB with the desk open\n", peakMb());
         FormPrincipal->btnBaixa->click();
         QCoreApplication::quit();
     });
@@ -210,18 +219,27 @@ int main(int argc, char **argv)
     const int withoutBadge = args.size() > 2 ? std::max(0, args.at(2).toInt()) : 300;
     const QString database =
         QCoreApplication::applicationDirPath() + u"/pessoas-%1-%2.fdb"_s.arg(badges).arg(withoutBadge);
+    const bool server = args.contains(u"--server"_s);
     if (args.contains(u"--measure"_s))
-        return measure(app, database);
+        return measure(app, database, server);
 
     if (!prepare(database, badges, withoutBadge)) {
         std::fprintf(stderr, "could not make %s\n", qPrintable(database));
         QFile::remove(database);
         return 1;
     }
+    if (server) {
+        // The server runs as its own user.
+        QFile::setPermissions(database, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                            | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                            | QFileDevice::WriteOther);
+    }
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString::number(badges), QString::number(withoutBadge), u"--measure"_s});
+    QStringList childArgs{QString::number(badges), QString::number(withoutBadge), u"--measure"_s};
+    if (server)
+        childArgs << u"--server"_s;
+    child.start(QCoreApplication::applicationFilePath(), childArgs);
     child.waitForFinished(-1);
     return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : 1;
 }

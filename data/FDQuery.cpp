@@ -146,8 +146,19 @@ void FDQuery::readRows(int limit)
             break;
         }
         QList<QVariant> row(m_record.count());
-        for (int c = 0; c < m_record.count(); ++c)
+        for (int c = 0; c < m_record.count(); ++c) {
             row[c] = m_pending->value(c);
+            // The driver reads a blob in chunks into a buffer that keeps the
+            // room of its growth: a 23 KB photo holds 64 KB. Rows are kept for
+            // as long as the dataset is open, so keep only the bytes.
+            if (row[c].typeId() == QMetaType::QByteArray) {
+                QByteArray bytes = row[c].toByteArray();
+                if (bytes.capacity() > bytes.size()) {
+                    bytes.squeeze();
+                    row[c] = bytes;
+                }
+            }
+        }
         rows.append(std::move(row));
     }
     const QSqlError error = m_pending->lastError();

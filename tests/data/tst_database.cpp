@@ -153,6 +153,9 @@ private slots:
         QCOMPARE(q.recordCount(), 1);
         QCOMPARE(q.fieldByName(u"NOME"_s).toString(), u"MARIA DA CONCEIÇÃO"_s);
         QCOMPARE(q.fieldByName(u"FOTO"_s).toByteArray(), photo2);
+        // An open dataset keeps its photos: each must hold its bytes, not
+        // the room the driver grew while reading it.
+        QCOMPARE(q.fieldByName(u"FOTO"_s).toByteArray().capacity(), photo2.size());
         QCOMPARE(q.fieldByName(u"OBS"_s).toString(), u"linha 1\r\nlinha 2"_s);
         QCOMPARE(q.fieldByName(u"TIPO"_s).toInt(), 1);
         QCOMPARE(q.fieldByName(u"VECTO_INTEGRACAO"_s).toDate(), QDate(2027, 3, 31));
