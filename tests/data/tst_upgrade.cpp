@@ -3,6 +3,7 @@
 // database lacks and nothing else, keeps every row, changes nothing when
 // run again, and the procedure calls desks have always made still work;
 // the visit of a restricted document is refused by the database itself.
+// A second run also keeps the privacy audit and the pseudonym numbering.
 #include "../support/TestDatabase.h"
 
 #include "data/AccessRestriction.h"
@@ -12,6 +13,7 @@
 #include "data/StoredProc.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QtTest>
@@ -25,6 +27,14 @@ namespace {
 // The first step of the restricted documents: a database made before it
 // is one an older release made.
 const QString restrictionsStep = u"0001"_s;
+
+// How many steps db/upgrades holds: an older release's database lacks all.
+int stepCount()
+{
+    return int(QDir(TestDatabase::sourceDir() + u"/db/upgrades"_s)
+                   .entryList({u"[0-9][0-9][0-9][0-9]-*.sql"_s}, QDir::Files)
+                   .size());
+}
 } // namespace
 
 class TestUpgrade : public QObject
@@ -167,7 +177,7 @@ private slots:
 
         QString output;
         QVERIFY2(upgrade(&output), qPrintable(output));
-        QCOMPARE(output.count(u": applied"_s), 3);
+        QCOMPARE(output.count(u": applied"_s), stepCount());
         QCOMPARE(everyRow(), before);
 
         // The upgraded database is the one a new installation gets.
@@ -178,11 +188,27 @@ private slots:
         QVERIFY2(upgraded.contains(u"CREATE TABLE RESTRICOES"_s), qPrintable(upgraded));
         QCOMPARE(upgraded, metadata(*fresh));
 
+        // What the privacy work writes survives a second run, and the
+        // numbering of pseudonyms and audit rows goes on where it stood.
+        FDQuery audit(m_conn.get(), {u"INSERT INTO AUDITORIA_PRIVACIDADE (ESTACAO, OPERACAO, PSEUDONIMO, QUANTIDADE) "_s
+                                     u"VALUES ('PORTARIA NORTE', 'ANONIMIZACAO', 'ANON-' || "_s
+                                     u"NEXT VALUE FOR GEN_PSEUDONIMO, 2)"_s});
+        audit.execute();
+        audit.execute();
+        const QString privacy = u"SELECT ID, DATA_HORA, ESTACAO, OPERACAO, PSEUDONIMO, QUANTIDADE, "_s
+                                u"GEN_ID(GEN_PSEUDONIMO, 0), GEN_ID(GEN_AUDITORIA_PRIVACIDADE, 0) "_s
+                                u"FROM AUDITORIA_PRIVACIDADE ORDER BY ID"_s;
+        const QList<QStringList> audited = select(privacy);
+        QCOMPARE(audited.size(), 2);
+        QCOMPARE(audited.at(1).mid(2), (QStringList{u"PORTARIA NORTE"_s, u"ANONIMIZACAO"_s, u"ANON-2"_s,
+                                                    u"2"_s, u"2"_s, u"2"_s}));
+
         QVERIFY2(upgrade(&output), qPrintable(output));
-        QCOMPARE(output.count(u": present"_s), 3);
+        QCOMPARE(output.count(u": present"_s), stepCount());
         QCOMPARE(output.count(u": applied"_s), 0);
         QCOMPARE(metadata(*m_db), upgraded);
         QCOMPARE(everyRow(), before);
+        QCOMPARE(select(privacy), audited);
     }
 
     void desksRegisterAsBeforeAndRestrictedVisitsAreRefused()
