@@ -1,0 +1,206 @@
+#include "data/Privacy.h"
+
+#include "data/DatabaseError.h"
+#include "data/FDConnection.h"
+#include "data/FDQuery.h"
+#include "data/WaitCursor.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+using namespace Qt::StringLiterals;
+
+namespace Privacy {
+
+namespace {
+
+// The PSQL that anonymises the person of :DOC under the pseudonym :NOVO,
+// counting the visits changed in :VISITAS_ALTERADAS. Used inside EXECUTE
+// BLOCK, whose text Qt passes to the server untouched (its ":NAME"
+// references are PSQL, not placeholders).
+const QString anonymiseStatements = uR"(
+    NOVO = 'ANON-' || NEXT VALUE FOR GEN_PSEUDONIMO;
+    UPDATE VISITAS SET CPF = :NOVO, VISITADO = NULL, OBS = NULL WHERE CPF = :DOC;
+    VISITAS_ALTERADAS = ROW_COUNT;
+    UPDATE VISITANTES SET CPF = :NOVO, NOME = 'ANONIMIZADO', EMPRESA = NULL, TELEFONE = NULL,
+      RG = NULL, VISITADO = NULL, URL_FOTO = NULL, FOTO = NULL, DOCTO = NULL, OBS = NULL,
+      VECTO_INTEGRACAO = NULL
+    WHERE CPF = :DOC;
+)"_s;
+
+// A visit that keeps its visitor out of a retention run: on or after the
+// limit, or with its badge still out.
+const QString keepsVisitor = uR"(
+    NOT EXISTS (SELECT 1 FROM VISITAS S WHERE S.CPF = V.CPF
+                AND (S.DATA_VISITA >= :LIMITE OR (S.SITUACAO_CRACHA = 'ABERTO' AND S.CRACHA > 0))))"_s;
+
+// Runs one statement that returns one row in a transaction of its own and
+// gives that row's values; rolls back and throws DatabaseError on failure.
+QList<QVariant> runInTransaction(FDConnection &connection, const QString &sql, const QList<QVariant> &values)
+{
+    WaitCursor wait;
+    QSqlDatabase db = connection.database();
+    if (!db.transaction())
+        throw FDConnection::error(db.lastError());
+    QSqlError failure;
+    QList<QVariant> row;
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.prepare(sql)) {
+            failure = query.lastError();
+        } else {
+            for (qsizetype i = 0; i < values.size(); ++i)
+                query.bindValue(int(i), values.at(i));
+            if (!query.exec() || !query.next()) {
+                failure = query.lastError();
+                if (!failure.isValid())
+                    failure = QSqlError(u"no row"_s, u"O comando não devolveu resultado."_s);
+            } else {
+                for (int c = 0; c < query.record().count(); ++c)
+                    row.append(query.value(c));
+            }
+        }
+    }
+    if (failure.isValid() || !db.commit()) {
+        if (!failure.isValid())
+            failure = db.lastError();
+        db.rollback();
+        throw FDConnection::error(failure);
+    }
+    return row;
+}
+
+} // namespace
+
+bool objectsPresent(FDConnection &connection)
+{
+    FDQuery q(&connection,
+              {u"SELECT"_s,
+               u"  (SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'AUDITORIA_PRIVACIDADE')"_s,
+               u"+ (SELECT COUNT(*) FROM RDB$GENERATORS"_s,
+               u"   WHERE RDB$GENERATOR_NAME IN ('GEN_PSEUDONIMO', 'GEN_AUDITORIA_PRIVACIDADE'))"_s,
+               u"+ (SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'AUDITORIA_PRIVACIDADE_ID')"_s,
+               u"  AS PRESENTES"_s,
+               u"FROM RDB$DATABASE"_s});
+    q.open();
+    return q.value(0, u"PRESENTES"_s).toInt() == 4;
+}
+
+Anonymised anonymise(FDConnection &connection, const QString &document, const QString &station)
+{
+    const QString sql = uR"(EXECUTE BLOCK (DOC VARCHAR(20) = ?, ESTACAO VARCHAR(30) = ?)
+RETURNS (PSEUDONIMO VARCHAR(20), VISITAS INTEGER, CRACHA INTEGER)
+AS
+DECLARE VARIABLE NOVO VARCHAR(20);
+DECLARE VARIABLE VISITAS_ALTERADAS INTEGER = 0;
+BEGIN
+  VISITAS = 0;
+  SELECT FIRST 1 CRACHA FROM VISITAS
+  WHERE CPF = :DOC AND SITUACAO_CRACHA = 'ABERTO' AND CRACHA > 0
+  ORDER BY CRACHA
+  INTO :CRACHA;
+  IF (CRACHA IS NULL AND (EXISTS (SELECT 1 FROM VISITANTES WHERE CPF = :DOC)
+                          OR EXISTS (SELECT 1 FROM VISITAS WHERE CPF = :DOC))) THEN
+  BEGIN)"_s + anonymiseStatements
+                        + uR"(
+    PSEUDONIMO = NOVO;
+    VISITAS = VISITAS_ALTERADAS;
+    INSERT INTO AUDITORIA_PRIVACIDADE (ESTACAO, OPERACAO, PSEUDONIMO, QUANTIDADE)
+    VALUES (:ESTACAO, 'ANONIMIZACAO', :PSEUDONIMO, :VISITAS);
+  END
+  SUSPEND;
+END)"_s;
+    const QList<QVariant> row = runInTransaction(connection, sql, {document, station.left(30)});
+    if (!row.at(2).isNull())
+        throw BadgeOut(row.at(2).toInt());
+    return {row.at(0).toString(), row.at(1).toInt()};
+}
+
+QDate retentionLimit(FDConnection &connection, int months)
+{
+    FDQuery q(&connection, {u"SELECT DATEADD(MONTH, 0 - CAST(:MESES AS INTEGER), CURRENT_DATE) AS LIMITE"_s,
+                            u"FROM RDB$DATABASE"_s});
+    q.setParam(u"MESES"_s, months);
+    q.open();
+    return q.value(0, u"LIMITE"_s).toDate();
+}
+
+int countOlderThan(FDConnection &connection, const QDate &limit)
+{
+    FDQuery q(&connection, {u"SELECT COUNT(*) AS ANTIGOS FROM VISITANTES V"_s,
+                            u"WHERE V.CPF NOT STARTING WITH 'ANON-' AND"_s + keepsVisitor});
+    q.setParam(u"LIMITE"_s, limit);
+    q.open();
+    return q.value(0, u"ANTIGOS"_s).toInt();
+}
+
+int runRetention(FDConnection &connection, const QDate &limit, const QString &station,
+                 const std::function<bool(int done)> &progress, int batch)
+{
+    // The run's audit row comes first, so that every batch can add to it.
+    const QList<QVariant> audit = runInTransaction(
+        connection,
+        u"INSERT INTO AUDITORIA_PRIVACIDADE (ESTACAO, OPERACAO, QUANTIDADE) VALUES (?, 'RETENCAO', 0) "
+        u"RETURNING ID"_s,
+        {station.left(30)});
+    const int auditId = audit.at(0).toInt();
+
+    // The visitors are walked in document order from where the last batch
+    // stopped, so no batch reads again what an earlier one passed over.
+    // Pseudonyms sort among the documents: the walk meets the visitors it
+    // anonymised once more and passes them by.
+    const QString sql = uR"(EXECUTE BLOCK (LIMITE DATE = ?, DEPOIS_DE VARCHAR(20) = ?, MAXIMO INTEGER = ?,
+                                AUDITORIA INTEGER = ?)
+RETURNS (ANONIMIZADOS INTEGER, ULTIMO VARCHAR(20))
+AS
+DECLARE VARIABLE DOC VARCHAR(20);
+DECLARE VARIABLE NOVO VARCHAR(20);
+DECLARE VARIABLE VISITAS_ALTERADAS INTEGER;
+BEGIN
+  ANONIMIZADOS = 0;
+  ULTIMO = DEPOIS_DE;
+  FOR SELECT FIRST (:MAXIMO) V.CPF FROM VISITANTES V
+      WHERE V.CPF > :DEPOIS_DE AND V.CPF NOT STARTING WITH 'ANON-' AND)"_s
+                        + keepsVisitor + uR"(
+      ORDER BY V.CPF
+      INTO :DOC
+  DO
+  BEGIN)"_s + anonymiseStatements
+                        + uR"(
+    ANONIMIZADOS = ANONIMIZADOS + 1;
+    ULTIMO = DOC;
+  END
+  UPDATE AUDITORIA_PRIVACIDADE SET QUANTIDADE = QUANTIDADE + :ANONIMIZADOS WHERE ID = :AUDITORIA;
+  SUSPEND;
+END)"_s;
+
+    int done = 0;
+    QString after = u""_s;
+    for (;;) {
+        const QList<QVariant> row = runInTransaction(connection, sql, {limit, after, batch, auditId});
+        const int anonymised = row.at(0).toInt();
+        done += anonymised;
+        after = row.at(1).toString();
+        if (anonymised < batch)
+            break;
+        if (progress && !progress(done))
+            return done;
+    }
+    if (progress)
+        progress(done);
+    return done;
+}
+
+void recordExport(FDConnection &connection, const QString &station, int visits)
+{
+    FDQuery q(&connection, {u"INSERT INTO AUDITORIA_PRIVACIDADE (ESTACAO, OPERACAO, QUANTIDADE)"_s,
+                            u"VALUES (:ESTACAO, 'EXPORTACAO', :QUANTIDADE)"_s});
+    q.setParam(u"ESTACAO"_s, station.left(30));
+    q.setParam(u"QUANTIDADE"_s, visits);
+    q.execute();
+}
+
+} // namespace Privacy

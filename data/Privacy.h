@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <functional>
+#include <stdexcept>
+
+class FDConnection;
+
+// What the data-protection law asks of the stored personal data: the
+// anonymisation of one person, the retention run over visitors not seen for
+// a number of months, and the audit of both and of every export. Each call
+// is one transaction; nothing here shows anything.
+//
+// Anonymising a visitor replaces the document by a new pseudonym "ANON-<n>"
+// in the visitor row and in every visit of it, names it "ANONIMIZADO" and
+// empties every other personal value; the visits keep their dates, times,
+// places, badges, states and gatehouses, so counts by period stay true.
+// Desks strip "-" from every document, so a pseudonym never equals a
+// document typed at a desk, and an anonymised visitor is never found again.
+namespace Privacy {
+
+inline constexpr int retentionBatch = 1000;   // visitors per transaction
+
+// Whether the database holds the objects the privacy work writes to (the
+// audit table, its key and the pseudonym numbering); a database of an older
+// release lacks them until db/upgrade-database has run.
+bool objectsPresent(FDConnection &connection);
+
+// A person with a badge still out is not anonymised: nothing was changed.
+class BadgeOut : public std::runtime_error
+{
+public:
+    explicit BadgeOut(int badge)
+        : std::runtime_error("badge out"), m_badge(badge)
+    {
+    }
+    int badge() const { return m_badge; }
+
+private:
+    int m_badge;
+};
+
+struct Anonymised
+{
+    QString pseudonym;
+    int visits = 0;   // visits changed
+};
+
+// Anonymises the person of a document (as stored, punctuation removed): the
+// visitor row when there is one and every visit of the document, with an
+// audit row 'ANONIMIZACAO' of the station, all in one transaction. Throws
+// BadgeOut when a visit of the document still has its badge out, and
+// DatabaseError on failure (nothing changed then).
+Anonymised anonymise(FDConnection &connection, const QString &document, const QString &station);
+
+// The first date a visit must have to keep its visitor: the server's date
+// the given months ago. A visit on that date or later is inside the period.
+QDate retentionLimit(FDConnection &connection, int months);
+
+// Visitors a retention run with this limit would anonymise now: none of
+// their visits on or after the limit, no badge out, not anonymised yet. A
+// visitor with no visit at all counts.
+int countOlderThan(FDConnection &connection, const QDate &limit);
+
+// A retention run: anonymises the visitors countOlderThan() counts, at most
+// `batch` per transaction. After each batch it calls `progress` with the
+// number anonymised so far; when that answers false the run stops there
+// (what was done stays done). One audit row 'RETENCAO' of the station holds
+// the number anonymised; each batch adds its own to it in its transaction,
+// so the row is true even when a run is cut short. Returns the number
+// anonymised; throws DatabaseError on failure (the failing batch is rolled
+// back, earlier ones stay).
+int runRetention(FDConnection &connection, const QDate &limit, const QString &station,
+                 const std::function<bool(int done)> &progress, int batch = retentionBatch);
+
+// The audit row of an export of one person's data with that many visits.
+void recordExport(FDConnection &connection, const QString &station, int visits);
+
+} // namespace Privacy

@@ -1,0 +1,286 @@
+// Anonymisation of one person and retention runs on real databases: what
+// changes and what stays, refusals, batches and cancellation, the audit,
+// and a database of an older release without the privacy objects.
+#include "../support/StationFixture.h"
+#include "../support/TestDatabase.h"
+
+#include "data/FDConnection.h"
+#include "data/FDQuery.h"
+#include "data/Privacy.h"
+#include "data/StoredProc.h"
+#include "data/U_DM.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+class TestPrivacy : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<StationFixture> m_station;
+    std::unique_ptr<TDM> m_dm;
+
+    FDConnection &conn() { return *m_dm->FDConn; }
+
+    void visitor(const QString &cpf, const QString &nome)
+    {
+        StoredProc *sp = m_dm->SP_INS_UDP_VISITANTES;
+        sp->clearParams();
+        sp->setParam(u"CPF"_s, cpf);
+        sp->setParam(u"NOME"_s, nome);
+        sp->setParam(u"EMPRESA"_s, QString(u"EMPRESA DE "_s + nome));
+        sp->setParam(u"TELEFONE"_s, u"(11) 5555-0101"_s);
+        sp->setParam(u"RG"_s, QString(u"RG"_s + cpf));
+        sp->setParam(u"ID_LOCAL_VISITADO"_s, 1);
+        sp->setParam(u"VISITADO"_s, u"SRA. LIMA"_s);
+        sp->setParam(u"FOTO"_s, QByteArray(2048, 'J'));
+        sp->setParam(u"OBS"_s, u"CHEGA CEDO"_s);
+        sp->setParam(u"TIPO"_s, 1);
+        sp->setParam(u"VECTO_INTEGRACAO"_s, QDate(2027, 1, 31));
+        sp->execProc();
+    }
+
+    void visit(const QString &cpf, QDate date, int cracha, const QString &situacao = u"FECHADO"_s)
+    {
+        StoredProc *sp = m_dm->SP_GravaVisita;
+        sp->clearParams();
+        sp->setParam(u"CPF"_s, cpf);
+        sp->setParam(u"ID_LOCAL_VISITADO"_s, 1 + cracha % 2);
+        sp->setParam(u"VISITADO"_s, u"SR. PRADO"_s);
+        sp->setParam(u"DATA_VISITA"_s, date);
+        sp->setParam(u"HORA_VISITA"_s, QTime(9, cracha % 60));
+        sp->setParam(u"CRACHA"_s, cracha);
+        sp->setParam(u"SITUACAO_CRACHA"_s, situacao);
+        sp->setParam(u"PORTARIA"_s, u"PORTARIA SUL"_s);
+        sp->setParam(u"LIBERADO_POR"_s, u"ZELADOR"_s);
+        sp->execProc();
+    }
+
+    QList<QStringList> select(const QString &sql)
+    {
+        FDQuery q(&conn(), {sql});
+        q.open();
+        QList<QStringList> rows;
+        for (int r = 0; r < q.recordCount(); ++r) {
+            QStringList row;
+            for (const QString &f : q.fieldNames()) {
+                const QVariant v = q.value(r, f);
+                row.append(v.isNull() ? u"<null>"_s : v.toString());
+            }
+            rows.append(row);
+        }
+        return rows;
+    }
+
+    // Whether the desk's lookup by document finds a visitor.
+    bool deskFinds(const QString &cpf)
+    {
+        FDQuery *q = m_dm->qryLocaliza;
+        q->close();
+        q->setParam(u"CPF"_s, cpf);
+        q->open();
+        const bool found = !q->isEmpty();
+        q->close();
+        return found;
+    }
+
+    // The period report's rows for a day range.
+    int periodReportRows(QDate from, QDate to)
+    {
+        FDQuery *q = m_dm->qryVisitasPorData;
+        q->close();
+        q->setParam(u"D1"_s, from);
+        q->setParam(u"D2"_s, to);
+        q->open();
+        q->fetchUpTo(1000000);
+        const int rows = q->recordCount();
+        q->close();
+        return rows;
+    }
+
+    void start(const QString &beforeStep = QString())
+    {
+        m_db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true, beforeStep);
+        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+        m_station = std::make_unique<StationFixture>(StationFixture::connection(QString(), m_db->path()));
+        m_dm = std::make_unique<TDM>();
+        QVERIFY(m_dm->FDConn->isOpen());
+    }
+
+private slots:
+    void cleanup()
+    {
+        m_dm.reset();
+        m_station.reset();
+        m_db.reset();
+    }
+
+    void anonymisingOnePersonKeepsTheVisitsCountedAndForgetsThePerson()
+    {
+        start();
+        const QDate day(2026, 3, 10);
+        visitor(u"12345678900"_s, u"HELOÍSA BRANDÃO"_s);
+        visit(u"12345678900"_s, day, 3);
+        visit(u"12345678900"_s, day.addDays(1), 4);
+        visit(u"12345678900"_s, day.addDays(2), 0, u"ABERTO"_s);   // no badge: not "out"
+        visitor(u"999"_s, u"OUTRA PESSOA"_s);
+        visit(u"999"_s, day, 5);
+        const auto otherBefore = select(u"SELECT * FROM VISITANTES WHERE CPF = '999'"_s)
+                                 + select(u"SELECT * FROM VISITAS WHERE CPF = '999'"_s);
+        const auto visitsBefore = select(u"SELECT ID_LOCAL_VISITADO, DATA_VISITA, HORA_VISITA, CRACHA, "_s
+                                         u"SITUACAO_CRACHA, HORA_SAIDA, PORTARIA, LIBERADO_POR FROM VISITAS "_s
+                                         u"WHERE CPF = '12345678900' ORDER BY DATA_VISITA"_s);
+        QCOMPARE(periodReportRows(day, day.addDays(2)), 4);
+
+        const Privacy::Anonymised done = Privacy::anonymise(conn(), u"12345678900"_s, u"PORTARIA LESTE"_s);
+        QCOMPARE(done.pseudonym, u"ANON-1"_s);
+        QCOMPARE(done.visits, 3);
+
+        QCOMPARE(select(u"SELECT CPF, NOME, EMPRESA, TELEFONE, RG, ID_LOCAL_VISITADO, VISITADO, URL_FOTO, "_s
+                        u"FOTO, DOCTO, OBS, TIPO, VECTO_INTEGRACAO FROM VISITANTES WHERE CPF = 'ANON-1'"_s),
+                 (QList<QStringList>{{u"ANON-1"_s, u"ANONIMIZADO"_s, u"<null>"_s, u"<null>"_s, u"<null>"_s,
+                                      u"1"_s, u"<null>"_s, u"<null>"_s, u"<null>"_s, u"<null>"_s, u"<null>"_s,
+                                      u"1"_s, u"<null>"_s}}));
+        QCOMPARE(select(u"SELECT ID_LOCAL_VISITADO, DATA_VISITA, HORA_VISITA, CRACHA, SITUACAO_CRACHA, "_s
+                        u"HORA_SAIDA, PORTARIA, LIBERADO_POR FROM VISITAS WHERE CPF = 'ANON-1' "_s
+                        u"ORDER BY DATA_VISITA"_s),
+                 visitsBefore);
+        QCOMPARE(select(u"SELECT DISTINCT VISITADO, OBS FROM VISITAS WHERE CPF = 'ANON-1'"_s),
+                 (QList<QStringList>{{u"<null>"_s, u"<null>"_s}}));
+        QCOMPARE(select(u"SELECT COUNT(*) FROM VISITAS WHERE CPF = '12345678900'"_s),
+                 QList<QStringList>{{u"0"_s}});
+        QCOMPARE(select(u"SELECT * FROM VISITANTES WHERE CPF = '999'"_s)
+                     + select(u"SELECT * FROM VISITAS WHERE CPF = '999'"_s),
+                 otherBefore);
+
+        // Reports of the period still count every visit.
+        QCOMPARE(periodReportRows(day, day.addDays(2)), 4);
+
+        // The audit names the station, the pseudonym and the visits, and no
+        // personal value.
+        const auto audit = select(u"SELECT ESTACAO, OPERACAO, PSEUDONIMO, QUANTIDADE, "_s
+                                  u"DATA_HORA IS NOT NULL FROM AUDITORIA_PRIVACIDADE"_s);
+        QCOMPARE(audit, (QList<QStringList>{{u"PORTARIA LESTE"_s, u"ANONIMIZACAO"_s, u"ANON-1"_s, u"3"_s,
+                                             u"true"_s}}));
+
+        // The desk no longer finds the document; a new visit with it starts
+        // a fresh visitor.
+        QVERIFY(!deskFinds(u"12345678900"_s));
+        visitor(u"12345678900"_s, u"HELOÍSA B."_s);
+        visit(u"12345678900"_s, day.addDays(3), 6);
+        QVERIFY(deskFinds(u"12345678900"_s));
+        QCOMPARE(select(u"SELECT COUNT(*) FROM VISITAS WHERE CPF = '12345678900'"_s),
+                 QList<QStringList>{{u"1"_s}});
+
+        // A second anonymisation gives the next pseudonym.
+        QCOMPARE(Privacy::anonymise(conn(), u"12345678900"_s, u"PORTARIA LESTE"_s).pseudonym, u"ANON-2"_s);
+    }
+
+    void aPersonWithABadgeOutIsRefusedAndNothingChanges()
+    {
+        start();
+        visitor(u"777"_s, u"JOANA PIRES"_s);
+        visit(u"777"_s, QDate(2025, 1, 2), 8);
+        visit(u"777"_s, QDate(2026, 2, 3), 12, u"ABERTO"_s);
+        const auto before = select(u"SELECT * FROM VISITANTES"_s) + select(u"SELECT * FROM VISITAS"_s);
+        try {
+            Privacy::anonymise(conn(), u"777"_s, u"PORTARIA LESTE"_s);
+            QFAIL("a visitor inside was anonymised");
+        } catch (const Privacy::BadgeOut &e) {
+            QCOMPARE(e.badge(), 12);
+        }
+        QCOMPARE(select(u"SELECT * FROM VISITANTES"_s) + select(u"SELECT * FROM VISITAS"_s), before);
+        QCOMPARE(select(u"SELECT COUNT(*) FROM AUDITORIA_PRIVACIDADE"_s), QList<QStringList>{{u"0"_s}});
+    }
+
+    void retentionTakesOnlyVisitorsOlderThanThePeriod()
+    {
+        start();
+        const QDate limit = Privacy::retentionLimit(conn(), 24);
+        QCOMPARE(limit, QDate::currentDate().addMonths(-24));
+
+        visitor(u"AOLD"_s, u"ANTIGO"_s);                 // last visit the day before the limit
+        visit(u"AOLD"_s, limit.addYears(-1), 1);
+        visit(u"AOLD"_s, limit.addDays(-1), 2);
+        visitor(u"BEDGE"_s, u"NO LIMITE"_s);             // a visit on the limit is inside
+        visit(u"BEDGE"_s, limit.addYears(-2), 3);
+        visit(u"BEDGE"_s, limit, 4);
+        visitor(u"CNEW"_s, u"RECENTE"_s);
+        visit(u"CNEW"_s, limit.addMonths(20), 5);
+        visitor(u"DNONE"_s, u"SEM VISITA"_s);            // no visit: older than any period
+        visitor(u"EINSIDE"_s, u"NO LOCAL"_s);            // old visit, badge still out
+        visit(u"EINSIDE"_s, limit.addYears(-1), 6, u"ABERTO"_s);
+        visitor(u"FOLD"_s, u"OUTRO ANTIGO"_s);
+        visit(u"FOLD"_s, limit.addMonths(-3), 7);
+        QCOMPARE(Privacy::anonymise(conn(), u"DNONE"_s, u"PORTARIA NORTE"_s).pseudonym, u"ANON-1"_s);
+        visitor(u"GNONE"_s, u"OUTRO SEM VISITA"_s);
+
+        // The anonymised one is not counted again.
+        QCOMPARE(Privacy::countOlderThan(conn(), limit), 3);
+        QList<int> progress;
+        const int done = Privacy::runRetention(conn(), limit, u"PORTARIA NORTE"_s,
+                                               [&](int n) { progress.append(n); return true; }, 2);
+        QCOMPARE(done, 3);
+        QCOMPARE(progress.last(), 3);
+        QCOMPARE(Privacy::countOlderThan(conn(), limit), 0);
+
+        QCOMPARE(select(u"SELECT CPF FROM VISITANTES WHERE CPF NOT STARTING WITH 'ANON-' ORDER BY CPF"_s),
+                 (QList<QStringList>{{u"BEDGE"_s}, {u"CNEW"_s}, {u"EINSIDE"_s}}));
+        QCOMPARE(select(u"SELECT COUNT(*), COUNT(DISTINCT CPF) FROM VISITANTES WHERE NOME = 'ANONIMIZADO' "_s
+                        u"AND EMPRESA IS NULL AND FOTO IS NULL AND CPF STARTING WITH 'ANON-'"_s),
+                 (QList<QStringList>{{u"4"_s, u"4"_s}}));
+        // Every visit of an anonymised visitor went with it.
+        QCOMPARE(select(u"SELECT COUNT(*) FROM VISITAS WHERE CPF IN ('AOLD', 'FOLD')"_s),
+                 QList<QStringList>{{u"0"_s}});
+        QCOMPARE(select(u"SELECT COUNT(*) FROM VISITAS V JOIN VISITANTES P ON P.CPF = V.CPF "_s
+                        u"WHERE P.NOME = 'ANONIMIZADO'"_s),
+                 QList<QStringList>{{u"3"_s}});
+        QCOMPARE(select(u"SELECT OPERACAO, ESTACAO, PSEUDONIMO, QUANTIDADE FROM AUDITORIA_PRIVACIDADE "_s
+                        u"ORDER BY ID"_s),
+                 (QList<QStringList>{{u"ANONIMIZACAO"_s, u"PORTARIA NORTE"_s, u"ANON-1"_s, u"0"_s},
+                                     {u"RETENCAO"_s, u"PORTARIA NORTE"_s, u"<null>"_s, u"3"_s}}));
+    }
+
+    void aCancelledRunKeepsWhatItDidAndTheNextRunFinishes()
+    {
+        start();
+        const QDate limit = Privacy::retentionLimit(conn(), 12);
+        for (int i = 0; i < 7; ++i) {
+            const QString cpf = u"%1"_s.arg(1000 + i);
+            visitor(cpf, u"VISITANTE %1"_s.arg(i));
+            visit(cpf, limit.addDays(-10 - i), 10 + i);
+        }
+        QCOMPARE(Privacy::countOlderThan(conn(), limit), 7);
+
+        // Cancelled after the first batch of three.
+        int calls = 0;
+        QCOMPARE(Privacy::runRetention(conn(), limit, u"PORTARIA"_s, [&](int) { return ++calls < 1; }, 3), 3);
+        QCOMPARE(calls, 1);
+        QCOMPARE(Privacy::countOlderThan(conn(), limit), 4);
+        QCOMPARE(select(u"SELECT COUNT(*) FROM VISITANTES WHERE NOME = 'ANONIMIZADO'"_s),
+                 QList<QStringList>{{u"3"_s}});
+
+        QCOMPARE(Privacy::runRetention(conn(), limit, u"PORTARIA"_s, {}, 3), 4);
+        QCOMPARE(Privacy::countOlderThan(conn(), limit), 0);
+        QCOMPARE(select(u"SELECT OPERACAO, QUANTIDADE FROM AUDITORIA_PRIVACIDADE ORDER BY ID"_s),
+                 (QList<QStringList>{{u"RETENCAO"_s, u"3"_s}, {u"RETENCAO"_s, u"4"_s}}));
+    }
+
+    void aDatabaseOfAnOlderReleaseLacksThePrivacyObjects()
+    {
+        start(u"0004"_s);
+        QVERIFY(!Privacy::objectsPresent(conn()));
+        m_dm.reset();
+        QString output;
+        QVERIFY2(m_db->upgrade(&output), qPrintable(output));
+        m_dm = std::make_unique<TDM>();
+        QVERIFY(Privacy::objectsPresent(conn()));
+    }
+};
+
+QTEST_MAIN(TestPrivacy)
+#include "tst_privacy.moc"
