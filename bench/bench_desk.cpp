@@ -22,15 +22,15 @@
 // generate-large-database is brought up to date by db/upgrade-database.
 #include "data/AccessRestriction.h"
 #include "data/FDConnection.h"
+#include "data/FDQuery.h"
 #include "data/StationFile.h"
 #include "data/StoredProc.h"
 #include "data/U_DM.h"
-#include "data/FDQuery.h"
 #include "desk/DeskStartup.h"
 #include "desk/badges/uFormLocalizaPorNome.h"
-#include "desk/devices/Jpeg.h"
 #include "desk/devices/PictureBox.h"
 #include "desk/uFormPrincipal.h"
+#include "ui/Jpeg.h"
 
 #include <QApplication>
 #include <QDate>

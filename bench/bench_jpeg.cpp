@@ -5,7 +5,7 @@
 //
 // cjpeg runs as a process per encode, so its figure includes starting it;
 // BM_CjpegStartOnly (cjpeg on a 1 x 1 picture) shows that share.
-#include "desk/devices/Jpeg.h"
+#include "ui/Jpeg.h"
 
 #include <QGuiApplication>
 #include <QPainter>

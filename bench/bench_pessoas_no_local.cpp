@@ -19,15 +19,15 @@
 // number of today's open visits without a badge; then measures in a fresh
 // process of its own, so that filling the database does not count. Run it
 // for both sizes: the peaks must stay close whatever the number of badges.
-#include "data/StationFile.h"
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
+#include "data/StationFile.h"
 #include "data/StoredProc.h"
 #include "desk/DeskStartup.h"
 #include "desk/badges/uFormCrachasAbertos.h"
-#include "desk/devices/Jpeg.h"
 #include "desk/reports/ReportPreview.h"
 #include "desk/uFormPrincipal.h"
+#include "ui/Jpeg.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -11,8 +11,8 @@
 #include "data/FDQuery.h"
 #include "data/StoredProc.h"
 #include "data/U_DM.h"
-#include "desk/devices/Jpeg.h"
 #include "desk/reports/ReportLayouts.h"
+#include "ui/Jpeg.h"
 
 #include <QApplication>
 #include <QDate>

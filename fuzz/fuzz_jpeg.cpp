@@ -3,7 +3,7 @@
 // raise the JPEG error; the part a box shows, decoded alone, must be the
 // same pixels as the top-left of the whole picture.
 
-#include "desk/devices/Jpeg.h"
+#include "ui/Jpeg.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,8 +1,8 @@
-#include "desk/reports/BandedReport.h"
+#include "ui/BandedReport.h"
 
 #include "data/FDQuery.h"
-#include "desk/devices/Jpeg.h"
 #include "ui/DateText.h"
+#include "ui/Jpeg.h"
 
 #include <QDate>
 #include <QPagedPaintDevice>

@@ -1,4 +1,4 @@
-#include "desk/devices/Jpeg.h"
+#include "ui/Jpeg.h"
 
 #include <QSysInfo>
 

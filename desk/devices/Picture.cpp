@@ -1,6 +1,6 @@
 #include "desk/devices/Picture.h"
 
-#include "desk/devices/Jpeg.h"
+#include "ui/Jpeg.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "desk/devices/VideoFrame.h"
 
-#include "desk/devices/Jpeg.h"
+#include "ui/Jpeg.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "desk/reports/ReportPageView.h"
 
-#include "desk/reports/BandedReport.h"
+#include "ui/BandedReport.h"
 #include "ui/StandardErrorBox.h"
 
 #include <QPainter>

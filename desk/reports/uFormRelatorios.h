@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desk/reports/BandedReport.h"
+#include "ui/BandedReport.h"
 #include "ui_uFormRelatorios.h"
 
 #include <QDialog>

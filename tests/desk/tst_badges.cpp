@@ -10,10 +10,10 @@
 #include "desk/DeskStartup.h"
 #include "desk/badges/uFormCrachasAbertos.h"
 #include "desk/badges/uFormLocalizaPorNome.h"
-#include "desk/devices/Jpeg.h"
 #include "desk/devices/PictureBox.h"
 #include "desk/uFormPrincipal.h"
 #include "ui/DBGrid.h"
+#include "ui/Jpeg.h"
 
 #include <QFile>
 #include <QTimer>

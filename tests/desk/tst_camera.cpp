@@ -6,10 +6,10 @@
 #include "desk/DeskStartup.h"
 #include "desk/devices/CaptureFormatDialog.h"
 #include "desk/devices/DemoCamera.h"
-#include "desk/devices/Jpeg.h"
 #include "desk/devices/PictureBox.h"
 #include "desk/devices/TVideoImage.h"
 #include "desk/uFormPrincipal.h"
+#include "ui/Jpeg.h"
 
 #include <QFile>
 #include <QListWidget>

@@ -1,6 +1,6 @@
 // Photos as JPEG through libjpeg: what is stored and what is refused.
-#include "desk/devices/Jpeg.h"
 #include "desk/devices/Picture.h"
+#include "ui/Jpeg.h"
 
 #include <QFile>
 #include <QPainter>

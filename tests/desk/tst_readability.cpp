@@ -8,18 +8,18 @@
 #include "../support/TextRoom.h"
 
 #include "data/FDQuery.h"
+#include "data/StoredProc.h"
 #include "data/U_DM.h"
 #include "desk/DeskStartup.h"
 #include "desk/badges/uFormCrachasAbertos.h"
 #include "desk/badges/uFormLocalizaPorNome.h"
-#include "desk/devices/Jpeg.h"
 #include "desk/devices/TVideoImage.h"
 #include "desk/reports/ReportLayouts.h"
 #include "desk/reports/ReportPreview.h"
 #include "desk/reports/uFormRelatorios.h"
 #include "desk/uFormPrincipal.h"
-#include "data/StoredProc.h"
 #include "ui/DBLookupComboBox.h"
+#include "ui/Jpeg.h"
 #include "ui/TypicalText.h"
 
 #include <QListWidget>

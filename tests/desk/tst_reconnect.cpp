@@ -15,9 +15,9 @@
 #include "data/FDQuery.h"
 #include "data/U_DM.h"
 #include "desk/DeskStartup.h"
-#include "desk/devices/Jpeg.h"
 #include "desk/devices/PictureBox.h"
 #include "desk/uFormPrincipal.h"
+#include "ui/Jpeg.h"
 
 #include <QFile>
 #include <QProcess>

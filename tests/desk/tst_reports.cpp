@@ -8,12 +8,12 @@
 #include "data/U_DM.h"
 #include "desk/DeskStartup.h"
 #include "desk/badges/uFormCrachasAbertos.h"
-#include "desk/devices/Jpeg.h"
 #include "desk/reports/ReportLayouts.h"
 #include "desk/reports/ReportPageView.h"
 #include "desk/reports/ReportPreview.h"
 #include "desk/reports/uFormRelatorios.h"
 #include "desk/uFormPrincipal.h"
+#include "ui/Jpeg.h"
 
 #include <QLineEdit>
 #include <QListWidget>
