@@ -26,6 +26,38 @@ TDM::TDM(QObject *parent)
     DS_Restricoes = qryRestricoes;
     qryRestricao = new FDQuery(FDConn, {u"SELECT MOTIVO FROM RESTRICOES WHERE CPF = :CPF"_s}, this);
     qryGravaRestricao = new FDQuery(FDConn, {}, this);
+
+    // DOCTO, a file no program writes, is shown by its size; the type also
+    // by its caption; long remarks in lines that fit a printed line.
+    qryTitular = new FDQuery(
+        FDConn,
+        {u"SELECT CPF, NOME, EMPRESA, TELEFONE, RG, ID_LOCAL_VISITADO, VISITADO, URL_FOTO, FOTO,"_s,
+         u"CASE WHEN DOCTO IS NULL THEN NULL ELSE OCTET_LENGTH(DOCTO) || ' bytes' END AS DOCTO,"_s,
+         u"OBS, SUBSTRING(OBS FROM 1 FOR 90) AS OBS_1, SUBSTRING(OBS FROM 91 FOR 90) AS OBS_2,"_s,
+         u"SUBSTRING(OBS FROM 181 FOR 90) AS OBS_3, TIPO,"_s,
+         u"TIPO || ' - ' || DECODE(TIPO, 0, 'Visitante', 1, 'Prestador(a)', 2, 'Morador(a)', '') AS TIPO_TEXTO,"_s,
+         u"VECTO_INTEGRACAO"_s,
+         u"FROM VISITANTES WHERE CPF = :CPF"_s},
+        this);
+    qryVisitasTitular = new FDQuery(
+        FDConn,
+        {u"SELECT VISITAS.CPF, VISITAS.ID_LOCAL_VISITADO, LOCALIDADES.LOCALIDADE, VISITAS.VISITADO,"_s,
+         u"VISITAS.DATA_VISITA, VISITAS.HORA_VISITA, VISITAS.CRACHA, VISITAS.SITUACAO_CRACHA,"_s,
+         u"VISITAS.HORA_SAIDA, VISITAS.PORTARIA, VISITAS.LIBERADO_POR, VISITAS.OBS,"_s,
+         u"SUBSTRING(VISITAS.OBS FROM 1 FOR 100) AS OBS_1, SUBSTRING(VISITAS.OBS FROM 101 FOR 100) AS OBS_2"_s,
+         u"FROM VISITAS LEFT JOIN LOCALIDADES ON LOCALIDADES.ID = VISITAS.ID_LOCAL_VISITADO"_s,
+         u"WHERE VISITAS.CPF = :CPF"_s,
+         u"ORDER BY VISITAS.DATA_VISITA DESC, VISITAS.HORA_VISITA DESC"_s},
+        this);
+    DS_VisitasTitular = qryVisitasTitular;
+    qryAuditoria = new FDQuery(
+        FDConn,
+        {u"SELECT DATA_HORA, ESTACAO, OPERACAO, PSEUDONIMO, QUANTIDADE FROM AUDITORIA_PRIVACIDADE"_s,
+         u"ORDER BY DATA_HORA DESC, ID DESC"_s},
+        this);
+    qryAuditoria->setFetchOnDemand(200);
+    DS_Auditoria = qryAuditoria;
+    qryDataHoraServidor = new FDQuery(FDConn, {u"SELECT CURRENT_TIMESTAMP(0) AS AGORA FROM RDB$DATABASE"_s}, this);
     DataModuleCreate();
 }
 

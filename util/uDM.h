@@ -27,6 +27,16 @@ public:
     FDQuery *DS_Restricoes;
     FDQuery *qryRestricao;
     FDQuery *qryGravaRestricao;
+
+    // Privacy: one document's visitor row (every column) and its visits
+    // (every column, with the place's name), newest first; the audit,
+    // newest first; the server's clock.
+    FDQuery *qryTitular;
+    FDQuery *qryVisitasTitular;
+    FDQuery *DS_VisitasTitular;
+    FDQuery *qryAuditoria;
+    FDQuery *DS_Auditoria;
+    FDQuery *qryDataHoraServidor;
 };
 
 extern TDM *DM;

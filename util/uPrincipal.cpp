@@ -12,6 +12,7 @@
 #include "ui/TypicalText.h"
 #include "util/CachedQuery.h"
 #include "util/uDM.h"
+#include "util/uPrivacidade.h"
 #include "util/uRestricoes.h"
 
 #include <QCloseEvent>
@@ -96,6 +97,7 @@ TForm_Principal::TForm_Principal(QWidget *parent)
     // SpeedButton1 ("Gravar" beside the gatehouse name) has nothing to save.
 
     PageControl1->addTab(new TFrameRestricoes(PageControl1), TFrameRestricoes::caption());
+    PageControl1->insertTab(2, new TFramePrivacidade(PageControl1), TFramePrivacidade::caption());
 
     EnterKeyRule::install(this);
     PageControl1->setCurrentWidget(TabLocalidades);

@@ -1,0 +1,150 @@
+#include "util/RelatorioTitular.h"
+
+#include "data/FDQuery.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+using Report::Element;
+using Kind = Report::Element::Kind;
+
+namespace {
+
+constexpr double lineMm = 4.4;
+constexpr double pt = 9;
+
+Element label(const QString &text, double l, double t, double w, double size = pt)
+{
+    Element e;
+    e.kind = Kind::Label;
+    e.text = text;
+    e.fontPt = size;
+    e.bold = true;
+    e.mm = QRectF(l, t, w, lineMm);
+    return e;
+}
+
+Element field(const QString &name, double l, double t, double w)
+{
+    Element e;
+    e.kind = Kind::Field;
+    e.field = name;
+    e.fontPt = pt;
+    e.mm = QRectF(l, t, w, lineMm);
+    return e;
+}
+
+// A caption and its value on one line.
+QList<Element> pair(const QString &caption, double captionMm, const QString &name, double l, double t, double w)
+{
+    return {label(caption, l, t, captionMm), field(name, l + captionMm, t, w - captionMm)};
+}
+
+Element rule(double t)
+{
+    Element e;
+    e.kind = Kind::Rule;
+    e.mm = QRectF(0, t, 196, 1.0);
+    return e;
+}
+
+} // namespace
+
+namespace RelatorioTitular {
+
+Report::Layout layout(const QDateTime &emitidoEm)
+{
+    Report::Layout layout;
+    layout.jobName = u"Dados Pessoais do Titular"_s;
+    Element titulo = label(u"Dados Pessoais do Titular"_s, 0, 2, 150, 14);
+    titulo.mm.setHeight(7);
+    layout.header = {18,
+                     {titulo,
+                      label(u"Emitido em %1"_s.arg(emitidoEm.toString(u"dd/MM/yyyy HH:mm:ss"_s)), 0, 11, 120),
+                      rule(16.5)}};
+
+    Element pagina;
+    pagina.kind = Kind::PageNumber;
+    pagina.text = u"Página %1 de %2"_s;
+    pagina.fontPt = 8;
+    pagina.align = Qt::AlignRight;
+    pagina.mm = QRectF(146, 2, 50, lineMm);
+    layout.footer = {8, {pagina}};
+
+    // The visitor row: every column, the photo on the right.
+    Report::Section visitante;
+    visitante.title = {8, {label(u"Cadastro do visitante"_s, 0, 1, 120, 11)}};
+    QList<Element> v;
+    const double l = 0, r = 78, w = 76;
+    double t = 1;
+    auto linha = [&](const QList<Element> &a, const QList<Element> &b = {}) {
+        v += a;
+        v += b;
+        t += lineMm + 0.6;
+    };
+    linha(pair(u"Documento:"_s, 22, u"CPF"_s, l, t, w), pair(u"Docto complementar:"_s, 35, u"RG"_s, r, t, w));
+    linha(pair(u"Nome:"_s, 22, u"NOME"_s, l, t, w + 78));
+    linha(pair(u"Empresa:"_s, 22, u"EMPRESA"_s, l, t, w + 78));
+    linha(pair(u"Telefone:"_s, 22, u"TELEFONE"_s, l, t, w), pair(u"Tipo:"_s, 35, u"TIPO_TEXTO"_s, r, t, w));
+    linha(pair(u"Pessoa visitada:"_s, 30, u"VISITADO"_s, l, t, w),
+          pair(u"Local (código):"_s, 35, u"ID_LOCAL_VISITADO"_s, r, t, w));
+    linha(pair(u"Data limite de integração:"_s, 45, u"VECTO_INTEGRACAO"_s, l, t, w),
+          pair(u"Endereço da foto:"_s, 35, u"URL_FOTO"_s, r, t, w));
+    linha(pair(u"Documento anexo:"_s, 30, u"DOCTO"_s, l, t, w));
+    v.append(label(u"Observações:"_s, l, t, 40));
+    t += lineMm + 0.6;
+    for (const QString &parte : {u"OBS_1"_s, u"OBS_2"_s, u"OBS_3"_s}) {
+        v.append(field(parte, l, t, 196));
+        t += lineMm;
+    }
+    Element foto;
+    foto.kind = Kind::Picture;
+    foto.field = u"FOTO"_s;
+    foto.mm = QRectF(160, 1, 34, 40);
+    v.append(foto);
+    t = qMax(t, 43.0);
+    v.append(rule(t + 1));
+    visitante.detail = {t + 3, v};
+    visitante.empty = {7, {label(u"Nenhum cadastro de visitante com este documento."_s, 0, 1, 196)}};
+
+    // Every visit, every column.
+    Report::Section visitas;
+    visitas.title = {8, {label(u"Visitas, da mais recente à mais antiga"_s, 0, 1, 150, 11)}};
+    QList<Element> d;
+    t = 1;
+    auto linhaVisita = [&](const QList<QList<Element>> &partes) {
+        for (const auto &p : partes)
+            d += p;
+        t += lineMm + 0.4;
+    };
+    linhaVisita({pair(u"Data:"_s, 10, u"DATA_VISITA"_s, 0, t, 32), pair(u"Hora:"_s, 10, u"HORA_VISITA"_s, 34, t, 28),
+                 pair(u"Saída:"_s, 11, u"HORA_SAIDA"_s, 64, t, 30), pair(u"Crachá:"_s, 13, u"CRACHA"_s, 96, t, 30),
+                 pair(u"Situação:"_s, 16, u"SITUACAO_CRACHA"_s, 128, t, 40)});
+    linhaVisita({pair(u"Local:"_s, 11, u"ID_LOCAL_VISITADO"_s, 0, t, 33), {field(u"LOCALIDADE"_s, 34, t, 60)},
+                 pair(u"Portaria:"_s, 16, u"PORTARIA"_s, 96, t, 100)});
+    linhaVisita({pair(u"Pessoa visitada:"_s, 28, u"VISITADO"_s, 0, t, 94),
+                 pair(u"Liberado por:"_s, 23, u"LIBERADO_POR"_s, 96, t, 100)});
+    linhaVisita({pair(u"Documento:"_s, 20, u"CPF"_s, 0, t, 60), pair(u"Observações:"_s, 23, u"OBS_1"_s, 62, t, 134)});
+    d.append(field(u"OBS_2"_s, 85, t, 111));
+    t += lineMm;
+    d.append(rule(t));
+    visitas.detail = {t + 1.5, d};
+    visitas.empty = {7, {label(u"Nenhuma visita com este documento."_s, 0, 1, 196)}};
+
+    layout.sections = {visitante, visitas};
+    return layout;
+}
+
+void gravaPdf(const QString &path, FDQuery *titular, FDQuery *visitas, const QDateTime &emitidoEm)
+{
+    QFile::remove(path);
+    Report::Renderer renderer(layout(emitidoEm), QList<FDQuery *>{titular, visitas});
+    renderer.renderToPdf(path);
+    if (QFileInfo(path).size() <= 0)
+        throw std::runtime_error(u"Não foi possível gravar o arquivo %1"_s.arg(path).toStdString());
+}
+
+} // namespace RelatorioTitular

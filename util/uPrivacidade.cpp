@@ -1,0 +1,368 @@
+#include "util/uPrivacidade.h"
+
+#include "data/DocumentNumber.h"
+#include "data/FDConnection.h"
+#include "data/FDQuery.h"
+#include "data/IniFile.h"
+#include "data/Privacy.h"
+#include "data/StationFile.h"
+#include "data/WaitCursor.h"
+#include "ui/DBGrid.h"
+#include "ui/Jpeg.h"
+#include "ui/Messages.h"
+#include "ui/StandardErrorBox.h"
+#include "ui/TextFieldValidator.h"
+#include "ui/TypicalText.h"
+#include "util/RelatorioTitular.h"
+#include "util/uDM.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QShowEvent>
+#include <QThread>
+
+using namespace Qt::StringLiterals;
+using Util::DM;
+
+namespace {
+
+QString simulacao(int visitantes, int meses)
+{
+    return u"%1 visitante(s) sem visitas há mais de %2 meses."_s.arg(visitantes).arg(meses);
+}
+
+QString texto(const QVariant &value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
+} // namespace
+
+TFramePrivacidade::TFramePrivacidade(QWidget *parent)
+    : QWidget(parent)
+{
+    setupUi(this);
+    lblSemRecursos->setText(semRecursosMessage());
+    // The document as the desk's document box takes it.
+    TextFieldValidator::apply(txtTitular, TextFieldValidator::Case::Upper, 20);
+    DBGrid::configure(gridVisitasTitular, DM->DS_VisitasTitular,
+                      {{u"DATA_VISITA"_s, u"Data"_s, 75},
+                       {u"HORA_VISITA"_s, u"Hora"_s, 60},
+                       {u"LOCALIDADE"_s, u"Local"_s, 130, TypicalText::place},
+                       {u"VISITADO"_s, u"Pessoa visitada"_s, 130},
+                       {u"PORTARIA"_s, u"Portaria"_s, 120},
+                       {u"CRACHA"_s, u"Crachá"_s, 50},
+                       {u"SITUACAO_CRACHA"_s, u"Situação"_s, 65},
+                       {u"HORA_SAIDA"_s, u"Saída"_s, 60}});
+    DBGrid::configure(gridAuditoria, DM->DS_Auditoria,
+                      {{u"DATA_HORA"_s, u"Data e Hora"_s, 125},
+                       {u"ESTACAO"_s, u"Estação"_s, 160},
+                       {u"OPERACAO"_s, u"Operação"_s, 110},
+                       {u"PSEUDONIMO"_s, u"Pseudônimo"_s, 110},
+                       {u"QUANTIDADE"_s, u"Quantidade"_s, 80}});
+    const QList<QWidget *> order{txtTitular,   btnLocalizarTitular, btnExportarTitular,  btnAnonimizarTitular,
+                                 gridVisitasTitular, spnMeses,     btnSimular,          btnRetencao,
+                                 btnCancelarRetencao, gridAuditoria};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
+
+    connect(btnLocalizarTitular, &QPushButton::clicked, this, &TFramePrivacidade::btnLocalizarTitularClick);
+    connect(btnExportarTitular, &QPushButton::clicked, this, &TFramePrivacidade::btnExportarTitularClick);
+    connect(btnAnonimizarTitular, &QPushButton::clicked, this, &TFramePrivacidade::btnAnonimizarTitularClick);
+    connect(btnSimular, &QPushButton::clicked, this, &TFramePrivacidade::btnSimularClick);
+    connect(btnRetencao, &QPushButton::clicked, this, &TFramePrivacidade::btnRetencaoClick);
+    connect(btnCancelarRetencao, &QPushButton::clicked, this, &TFramePrivacidade::btnCancelarRetencaoClick);
+    LimpaTitular();
+    atualizaBotoes();
+}
+
+TFramePrivacidade::~TFramePrivacidade()
+{
+    if (m_retencao) {
+        m_cancelar = true;
+        m_retencao->wait();
+        delete m_retencao;
+    }
+}
+
+QString TFramePrivacidade::caption()
+{
+    return u"Privacidade (LGPD)"_s;
+}
+
+QString TFramePrivacidade::semRecursosMessage()
+{
+    return u"Banco de dados sem os recursos de privacidade: execute db/upgrade-database."_s;
+}
+
+QString TFramePrivacidade::vestigiosMessage()
+{
+    return u"Para eliminar também os vestígios no arquivo do banco, execute db/compact-database com os programas "
+           u"fechados."_s;
+}
+
+void TFramePrivacidade::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous() && !m_retencao)
+        VerificaRecursos();
+}
+
+void TFramePrivacidade::VerificaRecursos()
+{
+    m_recursos = false;
+    StandardErrorBox::run([this] {
+        m_recursos = Privacy::objectsPresent(*DM->FDConn);
+        lblSemRecursos->setVisible(!m_recursos);
+        if (m_recursos)
+            LeAuditoria();
+    });
+    atualizaBotoes();
+}
+
+QString TFramePrivacidade::estacao() const
+{
+    const IniFile ini(stationFilePath());
+    return ini.readString(Station::sectionParametros, Station::keyNomePortaria);
+}
+
+void TFramePrivacidade::atualizaBotoes()
+{
+    const bool livre = m_recursos && !m_retencao;
+    for (QWidget *w : std::initializer_list<QWidget *>{txtTitular, btnLocalizarTitular, spnMeses, btnSimular,
+                                                       btnRetencao})
+        w->setEnabled(livre);
+    btnExportarTitular->setEnabled(livre && !m_documento.isEmpty());
+    btnAnonimizarTitular->setEnabled(livre && !m_documento.isEmpty());
+    btnCancelarRetencao->setEnabled(m_retencao && !m_cancelar);
+}
+
+void TFramePrivacidade::LeAuditoria()
+{
+    FDQuery *q = DM->qryAuditoria;
+    q->close();
+    q->open();
+}
+
+void TFramePrivacidade::LimpaTitular()
+{
+    m_documento.clear();
+    m_nome.clear();
+    DM->qryTitular->close();
+    DM->qryVisitasTitular->close();
+    for (QLabel *l : {lblNomeTitular, lblTipoTitular, lblEmpresaTitular, lblTelefoneTitular, lblRgTitular,
+                      lblVectoTitular, lblVisitadoTitular, lblObsTitular})
+        l->clear();
+    imgFotoTitular->clear();
+    atualizaBotoes();
+}
+
+void TFramePrivacidade::MostraTitular()
+{
+    FDQuery *t = DM->qryTitular;
+    const bool cadastrado = !t->isEmpty();
+    auto campo = [t, cadastrado](const QString &name) {
+        return cadastrado ? texto(t->value(0, name)) : QString();
+    };
+    m_nome = campo(u"NOME"_s);
+    lblNomeTitular->setText(u"Nome: "_s + (cadastrado ? m_nome : u"(sem cadastro de visitante)"_s));
+    lblTipoTitular->setText(u"Tipo: "_s + campo(u"TIPO_TEXTO"_s));
+    lblEmpresaTitular->setText(u"Empresa: "_s + campo(u"EMPRESA"_s));
+    lblTelefoneTitular->setText(u"Telefone: "_s + campo(u"TELEFONE"_s));
+    lblRgTitular->setText(u"Docto Complementar: "_s + campo(u"RG"_s));
+    const QDate vecto = cadastrado ? t->value(0, u"VECTO_INTEGRACAO"_s).toDate() : QDate();
+    lblVectoTitular->setText(u"Data Limite de Integração: "_s
+                             + (vecto.isValid() ? vecto.toString(u"dd/MM/yyyy"_s) : QString()));
+    lblVisitadoTitular->setText(u"Pessoa visitada: "_s + campo(u"VISITADO"_s));
+    lblObsTitular->setText(u"Observações: "_s + campo(u"OBS"_s));
+    lblObsTitular->setToolTip(campo(u"OBS"_s));
+    imgFotoTitular->clear();
+    const QByteArray foto = cadastrado ? t->value(0, u"FOTO"_s).toByteArray() : QByteArray();
+    if (!foto.isEmpty()) {
+        const QImage image = Jpeg::decodeCovering(foto, imgFotoTitular->size());
+        imgFotoTitular->setPixmap(QPixmap::fromImage(
+            image.scaled(imgFotoTitular->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
+}
+
+void TFramePrivacidade::btnLocalizarTitularClick()
+{
+    const QString documento = DocumentNumber::normalised(txtTitular->text());
+    LimpaTitular();
+    if (documento.trimmed().isEmpty()) {
+        Messages::error(u"O número do CPF/RG não pode ser nulo !!!"_s, this);
+        txtTitular->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    StandardErrorBox::run([&] {
+        FDQuery *t = DM->qryTitular;
+        FDQuery *v = DM->qryVisitasTitular;
+        t->setParam(u"CPF"_s, documento);
+        v->setParam(u"CPF"_s, documento);
+        t->open();
+        v->open();
+        if (t->isEmpty() && v->isEmpty()) {
+            LimpaTitular();
+            Messages::information(u"Nenhum dado encontrado para este documento."_s, this);
+            return;
+        }
+        m_documento = documento;
+        MostraTitular();
+    });
+    atualizaBotoes();
+}
+
+void TFramePrivacidade::btnExportarTitularClick()
+{
+    if (m_documento.isEmpty())
+        return;
+    QString path = QFileDialog::getSaveFileName(this, u"Exportar dados (PDF)"_s, QString(), u"PDF (*.pdf)"_s);
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(u".pdf"_s, Qt::CaseInsensitive))
+        path += u".pdf"_s;
+    StandardErrorBox::run([&] {
+        WaitCursor wait;
+        // What is stored now, not what the lookup read.
+        FDQuery *t = DM->qryTitular;
+        FDQuery *v = DM->qryVisitasTitular;
+        t->close();
+        v->close();
+        t->open();
+        v->open();
+        FDQuery *agora = DM->qryDataHoraServidor;
+        agora->close();
+        agora->open();
+        const QDateTime emitidoEm = agora->value(0, u"AGORA"_s).toDateTime();
+        agora->close();
+        RelatorioTitular::gravaPdf(path, t, v, emitidoEm);
+        Privacy::recordExport(*DM->FDConn, estacao(), v->recordCount());
+        MostraTitular();
+        LeAuditoria();
+        Messages::information(u"Dados exportados para %1."_s.arg(QDir::toNativeSeparators(path)), this);
+    });
+}
+
+void TFramePrivacidade::btnAnonimizarTitularClick()
+{
+    if (m_documento.isEmpty())
+        return;
+    const QString nome = m_nome.isEmpty() ? m_documento : m_nome;
+    if (!Messages::confirm(
+            u"Anonimizar definitivamente os dados de %1?\nEsta operação não pode ser desfeita."_s.arg(nome), this))
+        return;
+    StandardErrorBox::run([&] {
+        Privacy::Anonymised feito;
+        try {
+            WaitCursor wait;
+            feito = Privacy::anonymise(*DM->FDConn, m_documento, estacao());
+        } catch (const Privacy::BadgeOut &e) {
+            Messages::warning(u"O visitante está no local (crachá %1 em aberto).\n"
+                              u"Dê baixa no crachá antes de anonimizar."_s.arg(e.badge()),
+                              this);
+            return;
+        }
+        LimpaTitular();
+        txtTitular->clear();
+        LeAuditoria();
+        if (feito.pseudonym.isEmpty())
+            Messages::information(u"Nenhum dado encontrado para este documento."_s, this);
+        else
+            Messages::information(u"Dados anonimizados.\n"_s + vestigiosMessage(), this);
+    });
+}
+
+void TFramePrivacidade::btnSimularClick()
+{
+    StandardErrorBox::run([&] {
+        const int meses = spnMeses->value();
+        const QDate limite = Privacy::retentionLimit(*DM->FDConn, meses);
+        const int antigos = Privacy::countOlderThan(*DM->FDConn, limite);
+        Messages::information(simulacao(antigos, meses), this);
+    });
+}
+
+void TFramePrivacidade::btnRetencaoClick()
+{
+    if (m_retencao)
+        return;
+    const int meses = spnMeses->value();
+    QDate limite;
+    int antigos = 0;
+    if (!StandardErrorBox::run([&] {
+            limite = Privacy::retentionLimit(*DM->FDConn, meses);
+            antigos = Privacy::countOlderThan(*DM->FDConn, limite);
+        }))
+        return;
+    if (antigos == 0) {
+        Messages::information(simulacao(antigos, meses), this);
+        return;
+    }
+    if (!Messages::confirm(simulacao(antigos, meses)
+                               + u"\nAnonimizar definitivamente os dados deles?\nEsta operação não pode ser desfeita."_s,
+                           this))
+        return;
+
+    // The run has a connection of its own on a thread of its own, so that
+    // the window goes on painting and answering between batches.
+    QList<QPair<QString, QString>> settings;
+    for (const QString &name : DM->FDConn->paramNames())
+        settings.append({name, DM->FDConn->param(name)});
+    const QString station = estacao();
+    m_cancelar = false;
+    m_retencaoTotal = antigos;
+    pbRetencao->setRange(0, antigos);
+    pbRetencao->setValue(0);
+    m_retencao = QThread::create([this, settings, limite, station] {
+        int feitos = 0;
+        QString falha;
+        try {
+            FDConnection connection;
+            for (const auto &s : settings)
+                connection.setParam(s.first, s.second);
+            feitos = Privacy::runRetention(connection, limite, station, [this, &feitos](int ate) {
+                feitos = ate;
+                QMetaObject::invokeMethod(this, [this, ate] { retencaoAvancou(ate); }, Qt::QueuedConnection);
+                return !m_cancelar.load();
+            });
+        } catch (const std::exception &e) {
+            falha = QString::fromUtf8(e.what());
+        }
+        QMetaObject::invokeMethod(this, [this, feitos, falha] { retencaoTerminou(feitos, falha); },
+                                  Qt::QueuedConnection);
+    });
+    setCursor(Qt::BusyCursor);
+    m_retencao->start();
+    atualizaBotoes();
+}
+
+void TFramePrivacidade::btnCancelarRetencaoClick()
+{
+    m_cancelar = true;
+    atualizaBotoes();
+}
+
+void TFramePrivacidade::retencaoAvancou(int feitos)
+{
+    if (feitos > pbRetencao->maximum())
+        pbRetencao->setMaximum(feitos);
+    pbRetencao->setValue(feitos);
+}
+
+void TFramePrivacidade::retencaoTerminou(int feitos, const QString &falha)
+{
+    m_retencao->wait();
+    delete m_retencao;
+    m_retencao = nullptr;
+    unsetCursor();
+    retencaoAvancou(feitos);
+    atualizaBotoes();
+    StandardErrorBox::run([this] { LeAuditoria(); });
+    if (!falha.isEmpty()) {
+        StandardErrorBox::show(falha);
+        return;
+    }
+    const QString feito = m_cancelar ? u"Retenção interrompida: %1 visitante(s) anonimizado(s).\n"_s.arg(feitos)
+                                     : u"%1 visitante(s) anonimizado(s).\n"_s.arg(feitos);
+    Messages::information(feito + vestigiosMessage(), this);
+}
