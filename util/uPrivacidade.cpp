@@ -21,6 +21,8 @@
 #include <QShowEvent>
 #include <QThread>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 using Util::DM;
 
@@ -78,10 +80,10 @@ TFramePrivacidade::TFramePrivacidade(QWidget *parent)
 
 TFramePrivacidade::~TFramePrivacidade()
 {
-    if (m_retencao) {
+    if (m_tarefa) {
         m_cancelar = true;
-        m_retencao->wait();
-        delete m_retencao;
+        m_tarefa->wait();
+        delete m_tarefa;
     }
 }
 
@@ -104,7 +106,7 @@ QString TFramePrivacidade::vestigiosMessage()
 void TFramePrivacidade::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous() && !m_retencao)
+    if (!event->spontaneous() && !m_tarefa)
         VerificaRecursos();
 }
 
@@ -128,13 +130,13 @@ QString TFramePrivacidade::estacao() const
 
 void TFramePrivacidade::atualizaBotoes()
 {
-    const bool livre = m_recursos && !m_retencao;
+    const bool livre = m_recursos && !m_tarefa;
     for (QWidget *w : std::initializer_list<QWidget *>{txtTitular, btnLocalizarTitular, spnMeses, btnSimular,
                                                        btnRetencao})
         w->setEnabled(livre);
     btnExportarTitular->setEnabled(livre && !m_documento.isEmpty());
     btnAnonimizarTitular->setEnabled(livre && !m_documento.isEmpty());
-    btnCancelarRetencao->setEnabled(m_retencao && !m_cancelar);
+    btnCancelarRetencao->setEnabled(m_retencaoRodando && !m_cancelar);
 }
 
 void TFramePrivacidade::LeAuditoria()
@@ -272,68 +274,100 @@ void TFramePrivacidade::btnAnonimizarTitularClick()
     });
 }
 
-void TFramePrivacidade::btnSimularClick()
+void TFramePrivacidade::emSegundoPlano(std::function<void(FDConnection &)> trabalho,
+                                       std::function<void(const QString &falha)> depois)
 {
-    StandardErrorBox::run([&] {
-        const int meses = spnMeses->value();
-        const QDate limite = Privacy::retentionLimit(*DM->FDConn, meses);
-        const int antigos = Privacy::countOlderThan(*DM->FDConn, limite);
-        Messages::information(simulacao(antigos, meses), this);
-    });
-}
-
-void TFramePrivacidade::btnRetencaoClick()
-{
-    if (m_retencao)
-        return;
-    const int meses = spnMeses->value();
-    QDate limite;
-    int antigos = 0;
-    if (!StandardErrorBox::run([&] {
-            limite = Privacy::retentionLimit(*DM->FDConn, meses);
-            antigos = Privacy::countOlderThan(*DM->FDConn, limite);
-        }))
-        return;
-    if (antigos == 0) {
-        Messages::information(simulacao(antigos, meses), this);
-        return;
-    }
-    if (!Messages::confirm(simulacao(antigos, meses)
-                               + u"\nAnonimizar definitivamente os dados deles?\nEsta operação não pode ser desfeita."_s,
-                           this))
-        return;
-
-    // The run has a connection of its own on a thread of its own, so that
-    // the window goes on painting and answering between batches.
     QList<QPair<QString, QString>> settings;
     for (const QString &name : DM->FDConn->paramNames())
         settings.append({name, DM->FDConn->param(name)});
-    const QString station = estacao();
-    m_cancelar = false;
-    m_retencaoTotal = antigos;
-    pbRetencao->setRange(0, antigos);
-    pbRetencao->setValue(0);
-    m_retencao = QThread::create([this, settings, limite, station] {
-        int feitos = 0;
+    m_tarefa = QThread::create([this, settings, trabalho = std::move(trabalho), depois = std::move(depois)] {
         QString falha;
         try {
             FDConnection connection;
             for (const auto &s : settings)
                 connection.setParam(s.first, s.second);
-            feitos = Privacy::runRetention(connection, limite, station, [this, &feitos](int ate) {
-                feitos = ate;
-                QMetaObject::invokeMethod(this, [this, ate] { retencaoAvancou(ate); }, Qt::QueuedConnection);
-                return !m_cancelar.load();
-            });
+            trabalho(connection);
         } catch (const std::exception &e) {
             falha = QString::fromUtf8(e.what());
         }
-        QMetaObject::invokeMethod(this, [this, feitos, falha] { retencaoTerminou(feitos, falha); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, depois, falha] {
+                m_tarefa->wait();
+                delete m_tarefa;
+                m_tarefa = nullptr;
+                unsetCursor();
+                atualizaBotoes();
+                depois(falha);
+            },
+            Qt::QueuedConnection);
     });
     setCursor(Qt::BusyCursor);
-    m_retencao->start();
+    m_tarefa->start();
     atualizaBotoes();
+}
+
+void TFramePrivacidade::contaAntigos(std::function<void(int antigos, const QDate &limite)> depois)
+{
+    const int meses = spnMeses->value();
+    auto limite = std::make_shared<QDate>();
+    auto antigos = std::make_shared<int>(0);
+    pbRetencao->setRange(0, 0);   // busy, with no end known yet
+    emSegundoPlano(
+        [meses, limite, antigos](FDConnection &connection) {
+            *limite = Privacy::retentionLimit(connection, meses);
+            *antigos = Privacy::countOlderThan(connection, *limite);
+        },
+        [this, limite, antigos, depois = std::move(depois)](const QString &falha) {
+            pbRetencao->setRange(0, 1);
+            pbRetencao->setValue(0);
+            if (!falha.isEmpty()) {
+                StandardErrorBox::show(falha);
+                return;
+            }
+            depois(*antigos, *limite);
+        });
+}
+
+void TFramePrivacidade::btnSimularClick()
+{
+    if (m_tarefa)
+        return;
+    const int meses = spnMeses->value();
+    contaAntigos([this, meses](int antigos, const QDate &) { Messages::information(simulacao(antigos, meses), this); });
+}
+
+void TFramePrivacidade::btnRetencaoClick()
+{
+    if (m_tarefa)
+        return;
+    const int meses = spnMeses->value();
+    contaAntigos([this, meses](int antigos, const QDate &limite) {
+        if (antigos == 0) {
+            Messages::information(simulacao(antigos, meses), this);
+            return;
+        }
+        if (!Messages::confirm(simulacao(antigos, meses)
+                                   + u"\nAnonimizar definitivamente os dados deles?\n"
+                                     u"Esta operação não pode ser desfeita."_s,
+                               this))
+            return;
+        const QString station = estacao();
+        m_cancelar = false;
+        m_retencaoRodando = true;
+        pbRetencao->setRange(0, antigos);
+        pbRetencao->setValue(0);
+        auto feitos = std::make_shared<int>(0);
+        emSegundoPlano(
+            [this, limite, station, feitos](FDConnection &connection) {
+                Privacy::runRetention(connection, limite, station, [this, feitos](int ate) {
+                    *feitos = ate;
+                    QMetaObject::invokeMethod(this, [this, ate] { retencaoAvancou(ate); }, Qt::QueuedConnection);
+                    return !m_cancelar.load();
+                });
+            },
+            [this, feitos](const QString &falha) { retencaoTerminou(*feitos, falha); });
+    });
 }
 
 void TFramePrivacidade::btnCancelarRetencaoClick()
@@ -351,10 +385,7 @@ void TFramePrivacidade::retencaoAvancou(int feitos)
 
 void TFramePrivacidade::retencaoTerminou(int feitos, const QString &falha)
 {
-    m_retencao->wait();
-    delete m_retencao;
-    m_retencao = nullptr;
-    unsetCursor();
+    m_retencaoRodando = false;
     retencaoAvancou(feitos);
     atualizaBotoes();
     StandardErrorBox::run([this] { LeAuditoria(); });

@@ -6,7 +6,10 @@
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 
+class FDConnection;
+class QDate;
 class QThread;
 
 // The utility's privacy tab: one person's data (lookup, export as PDF,
@@ -25,7 +28,8 @@ public:
     static QString semRecursosMessage();
     static QString vestigiosMessage();
 
-    bool retencaoEmAndamento() const { return m_retencao != nullptr; }
+    // Whether a count or a retention run is under way on its own thread.
+    bool retencaoEmAndamento() const { return m_tarefa != nullptr; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -44,12 +48,20 @@ private:
     void atualizaBotoes();
     void retencaoAvancou(int feitos);
     void retencaoTerminou(int feitos, const QString &falha);
+    // Runs the work on a thread of its own with a connection of its own,
+    // made from the data module's settings, so that the window goes on
+    // painting and answering; then runs `depois` on the window's thread
+    // with the failure's text (empty when none).
+    void emSegundoPlano(std::function<void(FDConnection &)> trabalho,
+                        std::function<void(const QString &falha)> depois);
+    // The visitors a run would take now, counted in the background.
+    void contaAntigos(std::function<void(int antigos, const QDate &limite)> depois);
     QString estacao() const;
 
     bool m_recursos = false;
     QString m_documento;   // of the person shown; empty when none
     QString m_nome;
-    QThread *m_retencao = nullptr;
-    int m_retencaoTotal = 0;
+    QThread *m_tarefa = nullptr;
+    bool m_retencaoRodando = false;
     std::atomic<bool> m_cancelar{false};
 };

@@ -713,13 +713,15 @@ private slots:
              u"INSERT INTO VISITAS (CPF, ID_LOCAL_VISITADO, DATA_VISITA, CRACHA, SITUACAO_CRACHA) "_s
              u"VALUES ('DENTRO', 1, DATEADD(-40 MONTH TO CURRENT_DATE), 9, 'ABERTO')"_s});
         TFramePrivacidade *tab = privacyTab();
+        // Counted on a thread of its own: the answer comes when it is done.
         QTest::mouseClick(tab->btnSimular, Qt::LeftButton);
-        QCOMPARE(m_answerer->texts(), QStringList{u"2500 visitante(s) sem visitas há mais de 24 meses."_s});
+        QTRY_COMPARE(m_answerer->texts(), QStringList{u"2500 visitante(s) sem visitas há mais de 24 meses."_s});
         QCOMPARE(m_answerer->seen().first().caption, u"Information"_s);
+        QVERIFY(!tab->retencaoEmAndamento());
         m_answerer->clear();
         tab->spnMeses->setValue(50);
         QTest::mouseClick(tab->btnSimular, Qt::LeftButton);
-        QCOMPARE(m_answerer->texts(), QStringList{u"0 visitante(s) sem visitas há mais de 50 meses."_s});
+        QTRY_COMPARE(m_answerer->texts(), QStringList{u"0 visitante(s) sem visitas há mais de 50 meses."_s});
         tab->spnMeses->setValue(24);
 
         // Refused at the question: nothing happens.
@@ -728,18 +730,24 @@ private slots:
         QTest::mouseClick(tab->btnRetencao, Qt::LeftButton);
         const QString question = u"2500 visitante(s) sem visitas há mais de 24 meses.\n"_s
                                  u"Anonimizar definitivamente os dados deles?\nEsta operação não pode ser desfeita."_s;
-        QCOMPARE(m_answerer->texts(), QStringList{question});
+        QTRY_COMPARE(m_answerer->texts(), QStringList{question});
         QCOMPARE(m_answerer->seen().first().caption, u"Confirm"_s);
-        QVERIFY(!tab->retencaoEmAndamento());
+        QTRY_VERIFY(!tab->retencaoEmAndamento());
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM AUDITORIA_PRIVACIDADE"_s), QList<QStringList>{{u"0"_s}});
 
-        // Cancelled at once: the batch under way is finished and kept.
+        // Cancelled as soon as it starts: the batch under way is finished
+        // and kept. The question is answered inside the event loop, and the
+        // run starts as it returns.
         m_answerer->clear();
         m_answerer->answerWith(QMessageBox::Yes);
         QTest::mouseClick(tab->btnRetencao, Qt::LeftButton);
         QVERIFY(tab->retencaoEmAndamento());
-        QVERIFY(tab->btnCancelarRetencao->isEnabled());
         QVERIFY(!tab->btnRetencao->isEnabled());
         QVERIFY(!tab->btnLocalizarTitular->isEnabled());
+        QDeadlineTimer deadline(60000);
+        while (!tab->btnCancelarRetencao->isEnabled() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QVERIFY(tab->btnCancelarRetencao->isEnabled());
         QCOMPARE(tab->pbRetencao->maximum(), 2500);
         QTest::mouseClick(tab->btnCancelarRetencao, Qt::LeftButton);
         QVERIFY(!tab->btnCancelarRetencao->isEnabled());
@@ -758,7 +766,7 @@ private slots:
         // The next run does the rest; one audit row per run.
         m_answerer->clear();
         QTest::mouseClick(tab->btnRetencao, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!tab->retencaoEmAndamento(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_answerer->texts().size() == 2, 60000);
         QCOMPARE(m_answerer->texts().last(),
                  u"1500 visitante(s) anonimizado(s).\n"_s + TFramePrivacidade::vestigiosMessage());
         QCOMPARE(tab->pbRetencao->value(), 1500);
