@@ -12,13 +12,9 @@ const QStringList columns{u"CPF"_s, u"NOME"_s, u"EMPRESA"_s, u"TELEFONE"_s, u"RG
                           u"ID_LOCAL_VISITADO"_s, u"VISITADO"_s, u"URL_FOTO"_s,
                           u"FOTO"_s, u"OBS"_s, u"TIPO"_s, u"VECTO_INTEGRACAO"_s};
 
-// How many visitors of a trigram are counted at most when the trigrams of
-// a pattern are compared: enough to tell a rare piece from a common one,
-// few enough that counting a piece every name has stays cheap.
-constexpr int countLimit = 8192;
-// How many of a long pattern's trigrams are counted: spread over the
-// pattern, the rarest of them is rare enough.
-constexpr int trigramsCounted = 8;
+// How many visitors of each trigram of a pattern are read to tell which
+// trigram is the rarest (see rarest()).
+constexpr int sampleSize = 64;
 
 // Walking the index in its own order hands the first rows over at once,
 // however many visitors share the trigram. The plan is given: the
@@ -49,36 +45,40 @@ bool indexComplete(FDQuery &probe)
     return complete;
 }
 
-// The least common of the trigrams, each counted up to countLimit, in one
-// statement.
+// The least common of the trigrams, judged from the first visitors of
+// each in document order, all in one statement: a trigram with fewer
+// visitors than the sample is counted exactly, and of those with more,
+// the sparser one reaches further into the documents for the same number
+// of visitors. Counting every visitor of a common trigram would cost what
+// the index saves.
 QString rarest(FDQuery &probe, const QStringList &candidates)
 {
-    QStringList counted;
-    const qsizetype n = candidates.size();
-    for (qsizetype i = 0; i < qMin<qsizetype>(n, trigramsCounted); ++i)
-        counted.append(candidates.at(n <= trigramsCounted ? i : i * (n - 1) / (trigramsCounted - 1)));
-    QStringList sql{u"select"_s};
-    for (qsizetype i = 0; i < counted.size(); ++i)
-        sql.append(u"(select count(*) from (select first %1 1 as X from NOME_TRIGRAMAS"
-                   u" where TRIGRAMA = :T%2 order by TRIGRAMA, CPF))%3"_s
-                       .arg(countLimit).arg(i).arg(i + 1 < counted.size() ? u","_s : QString()));
-    sql.append(u"from RDB$DATABASE"_s);
+    QStringList sql;
+    for (qsizetype i = 0; i < candidates.size(); ++i)
+        sql.append(u"%1select %2 as I, count(*) as N, max(CPF) as ULTIMO from (select first %3 CPF"
+                   u" from NOME_TRIGRAMAS where TRIGRAMA = :T%2 order by TRIGRAMA, CPF)"_s
+                       .arg(i == 0 ? QString() : u"union all "_s).arg(i).arg(sampleSize));
     probe.setSql(sql);
-    for (qsizetype i = 0; i < counted.size(); ++i)
-        probe.setParam(int(i), counted.at(i));
+    for (qsizetype i = 0; i < candidates.size(); ++i)
+        probe.setParam(int(i), candidates.at(i));
     probe.open();
-    const QStringList fields = probe.fieldNames();
-    QString best;
+    int best = -1;
     int bestCount = 0;
-    for (qsizetype i = 0; i < counted.size(); ++i) {
-        const int count = probe.value(0, fields.at(i)).toInt();
-        if (best.isEmpty() || count < bestCount) {
-            best = counted.at(i);
+    QByteArray bestReach;
+    for (int r = 0; r < probe.recordCount(); ++r) {
+        const int count = probe.value(r, u"N"_s).toInt();
+        // Documents compare as the database stores them: bytes of the code page.
+        const QByteArray reach = Windows1252::encodeLossy(probe.value(r, u"ULTIMO"_s).toString());
+        const bool rarer = best < 0 || count < bestCount
+                           || (count == bestCount && count == sampleSize && reach > bestReach);
+        if (rarer) {
+            best = probe.value(r, u"I"_s).toInt();
             bestCount = count;
+            bestReach = reach;
         }
     }
     probe.close();
-    return best;
+    return best < 0 ? QString() : candidates.at(best);
 }
 
 } // namespace

@@ -53,7 +53,7 @@ class TestNameSearch : public QObject
     {
         // One in eight shorter than three characters, empty included.
         const int length = m_random.bounded(8) == 0 ? int(m_random.bounded(3)) : 3 + int(m_random.bounded(18));
-        QString name;
+        QString name = u""_s;   // empty, not NULL
         for (int i = 0; i < length; ++i)
             name.append(alphabet.at(m_random.bounded(alphabet.size())));
         return name;
@@ -217,6 +217,8 @@ private slots:
         }
         compareIndexWithNames(u"after the inserts"_s);
         compareSearches(300, u"after the inserts"_s);
+        if (QTest::currentTestFailed())
+            return;
 
         for (int i = 0; i < 150; ++i) {
             const QString cpf = std::next(m_names.cbegin(), m_random.bounded(int(m_names.size()))).key();
@@ -227,7 +229,7 @@ private slots:
                 break;
             }
             case 1: {   // the same name with a blank more at its end: equal for '=', not for LIKE
-                exec(u"UPDATE VISITANTES SET NOME = ? WHERE CPF = ?"_s, {nome + u' ', cpf});
+                exec(u"UPDATE VISITANTES SET NOME = ? WHERE CPF = ?"_s, {QString(nome + u' '), cpf});
                 m_names[cpf] = nome + u' ';
                 break;
             }
@@ -260,6 +262,34 @@ private slots:
         }
         compareIndexWithNames(u"after the changes"_s);
         compareSearches(300, u"after the changes"_s);
+    }
+
+    // A database whose index is still being built (the trigger writes new
+    // visitors, older ones are not in yet) is read in full until
+    // upgrade-database has written every visitor.
+    void indexServesOnlyOnceComplete()
+    {
+        cleanup();
+        m_db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true, u"0013"_s);
+        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+        m_conn = std::make_unique<FDConnection>();
+        m_db->configure(m_conn.get());
+        exec(u"ALTER TRIGGER VISITANTES_NOME_TRIGRAMAS INACTIVE"_s, {});
+        registerVisitor(u"1"_s, u"MARIA DA SILVA"_s);   // stored before the index
+        exec(u"ALTER TRIGGER VISITANTES_NOME_TRIGRAMAS ACTIVE"_s, {});
+        registerVisitor(u"2"_s, u"JOSÉ DA SILVA"_s);
+
+        FDQuery results(m_conn.get());
+        FDQuery probe(m_conn.get());
+        QVERIFY(NameSearch::open(results, probe, u"%SILVA%"_s).isEmpty());
+        QCOMPARE(documents(results), (QSet<QString>{u"1"_s, u"2"_s}));
+
+        m_conn->close();
+        QString output;
+        QVERIFY2(m_db->upgrade(&output), qPrintable(output));
+        QVERIFY(!NameSearch::open(results, probe, u"%SILVA%"_s).isEmpty());
+        QCOMPARE(documents(results), (QSet<QString>{u"1"_s, u"2"_s}));
+        compareIndexWithNames(u"built after the trigger"_s);
     }
 };
 
