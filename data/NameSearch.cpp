@@ -3,6 +3,8 @@
 #include "data/FDQuery.h"
 #include "data/Windows1252.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -13,23 +15,32 @@ const QStringList columns{u"CPF"_s, u"NOME"_s, u"EMPRESA"_s, u"TELEFONE"_s, u"RG
                           u"FOTO"_s, u"OBS"_s, u"TIPO"_s, u"VECTO_INTEGRACAO"_s};
 
 // How many visitors of each trigram of a pattern are read to tell which
-// trigram is the rarest (see rarest()).
+// trigram is the rarest (see byRarity()).
 constexpr int sampleSize = 64;
+
+// How many more of the rarest trigrams a visitor must also have before
+// the visitor's row is read. A visitor's trigrams lie side by side, so
+// checking one is cheap next to reading the visitor.
+constexpr int extraTrigrams = 2;
 
 // Walking the index in its own order hands the first rows over at once,
 // however many visitors share the trigram. The plan is given: the
 // optimizer, knowing nothing of how rare a trigram is, may read every
 // visitor first.
-QStringList indexSql()
+QStringList indexSql(int extra)
 {
     QStringList select;
     for (const QString &c : columns)
         select.append(u"V."_s + c);
-    return {u"select "_s + select.join(u", "_s),
-            u"from NOME_TRIGRAMAS T join VISITANTES V on V.CPF = T.CPF"_s,
-            u"where T.TRIGRAMA = :TRIGRAMA and V.NOME like :pNome"_s,
-            u"plan join (T order PK_NOME_TRIGRAMAS, V index (PK_VISITANTES))"_s,
-            u"order by T.TRIGRAMA, T.CPF"_s};
+    QStringList sql{u"select "_s + select.join(u", "_s),
+                    u"from NOME_TRIGRAMAS T join VISITANTES V on V.CPF = T.CPF"_s,
+                    u"where T.TRIGRAMA = :TRIGRAMA and V.NOME like :pNome"_s};
+    for (int i = 1; i <= extra; ++i)
+        sql.append(u"and exists (select 1 from NOME_TRIGRAMAS F%1 where F%1.TRIGRAMA = :TAMBEM%1 and F%1.CPF = T.CPF)"_s
+                       .arg(i));
+    sql.append(u"plan join (T order PK_NOME_TRIGRAMAS, V index (PK_VISITANTES))"_s);
+    sql.append(u"order by T.TRIGRAMA, T.CPF"_s);
+    return sql;
 }
 
 bool indexComplete(FDQuery &probe)
@@ -45,13 +56,13 @@ bool indexComplete(FDQuery &probe)
     return complete;
 }
 
-// The least common of the trigrams, judged from the first visitors of
-// each in document order, all in one statement: a trigram with fewer
-// visitors than the sample is counted exactly, and of those with more,
-// the sparser one reaches further into the documents for the same number
-// of visitors. Counting every visitor of a common trigram would cost what
-// the index saves.
-QString rarest(FDQuery &probe, const QStringList &candidates)
+// The trigrams, the rarest first, judged from the first visitors of each
+// in document order, all in one statement: a trigram with fewer visitors
+// than the sample is counted exactly, and of those with more, the sparser
+// one reaches further into the documents for the same number of visitors.
+// Counting every visitor of a common trigram would cost what the index
+// saves.
+QStringList byRarity(FDQuery &probe, const QStringList &candidates)
 {
     QStringList sql;
     for (qsizetype i = 0; i < candidates.size(); ++i)
@@ -62,23 +73,27 @@ QString rarest(FDQuery &probe, const QStringList &candidates)
     for (qsizetype i = 0; i < candidates.size(); ++i)
         probe.setParam(int(i), candidates.at(i));
     probe.open();
-    int best = -1;
-    int bestCount = 0;
-    QByteArray bestReach;
-    for (int r = 0; r < probe.recordCount(); ++r) {
-        const int count = probe.value(r, u"N"_s).toInt();
+    struct Sample
+    {
+        QString trigram;
+        int count;
+        QByteArray reach;
+    };
+    QList<Sample> samples;
+    for (int r = 0; r < probe.recordCount(); ++r)
         // Documents compare as the database stores them: bytes of the code page.
-        const QByteArray reach = Windows1252::encodeLossy(probe.value(r, u"ULTIMO"_s).toString());
-        const bool rarer = best < 0 || count < bestCount
-                           || (count == bestCount && count == sampleSize && reach > bestReach);
-        if (rarer) {
-            best = probe.value(r, u"I"_s).toInt();
-            bestCount = count;
-            bestReach = reach;
-        }
-    }
+        samples.append({candidates.at(probe.value(r, u"I"_s).toInt()), probe.value(r, u"N"_s).toInt(),
+                        Windows1252::encodeLossy(probe.value(r, u"ULTIMO"_s).toString())});
     probe.close();
-    return best < 0 ? QString() : candidates.at(best);
+    std::stable_sort(samples.begin(), samples.end(), [](const Sample &a, const Sample &b) {
+        if (a.count != b.count)
+            return a.count < b.count;
+        return a.count == sampleSize && a.reach > b.reach;
+    });
+    QStringList ranked;
+    for (const Sample &s : samples)
+        ranked.append(s.trigram);
+    return ranked;
 }
 
 } // namespace
@@ -130,18 +145,19 @@ QString open(FDQuery &results, FDQuery &probe, const QString &pattern)
     // Text the code page cannot hold is refused by the scan's LIKE, as
     // it always was.
     const QStringList pieces = Windows1252::fits(pattern) ? trigrams(pattern) : QStringList();
-    QString chosen;
-    if (!pieces.isEmpty() && indexComplete(probe))
-        chosen = rarest(probe, pieces);
-    if (chosen.isEmpty()) {
+    const QStringList ranked = !pieces.isEmpty() && indexComplete(probe) ? byRarity(probe, pieces) : QStringList();
+    if (ranked.isEmpty()) {
         results.setSql(scanSql());
     } else {
-        results.setSql(indexSql());
-        results.setParam(u"TRIGRAMA"_s, chosen);
+        const int extra = int(qMin<qsizetype>(extraTrigrams, ranked.size() - 1));
+        results.setSql(indexSql(extra));
+        results.setParam(u"TRIGRAMA"_s, ranked.first());
+        for (int i = 1; i <= extra; ++i)
+            results.setParam(u"TAMBEM%1"_s.arg(i), ranked.at(i));
     }
     results.setParam(u"pNome"_s, pattern);
     results.open();
-    return chosen;
+    return ranked.value(0);
 }
 
 } // namespace NameSearch

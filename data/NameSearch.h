@@ -9,11 +9,11 @@ class FDQuery;
 // of the three-character pieces (trigrams) of every name (NOME_TRIGRAMAS,
 // kept by a trigger on VISITANTES). A pattern with a run of three or more
 // characters between its wildcards reads only the visitors that have the
-// rarest of the run's trigrams and checks each with the very LIKE the
-// scan uses, so both give the same visitors; any other pattern, and any
-// database whose index is missing or not yet complete, is answered by the
-// scan of every visitor. Neither sets an order: rows come as the server
-// returns them.
+// rarest of its trigrams (and the next two rarest) and checks each with
+// the very LIKE the scan uses, so both give the same visitors; any other
+// pattern, and any database whose index is missing or not yet complete,
+// is answered by the scan of every visitor. Neither sets an order: rows
+// come as the server returns them.
 namespace NameSearch {
 
 // The statement that reads every visitor: the search's statement when
