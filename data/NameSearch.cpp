@@ -61,14 +61,17 @@ bool indexComplete(FDQuery &probe)
 // than the sample is counted exactly, and of those with more, the sparser
 // one reaches further into the documents for the same number of visitors.
 // Counting every visitor of a common trigram would cost what the index
-// saves.
+// saves. None when even the rarest is had by each of the first visitors:
+// such a piece is in nearly every name, and reading the visitors in
+// their own order gives the first rows sooner than going through it.
 QStringList byRarity(FDQuery &probe, const QStringList &candidates)
 {
-    QStringList sql;
+    QStringList sql{u"select -1 as I, count(*) as N, max(CPF) as ULTIMO from (select first %1 CPF"
+                    u" from VISITANTES order by CPF)"_s.arg(sampleSize)};
     for (qsizetype i = 0; i < candidates.size(); ++i)
-        sql.append(u"%1select %2 as I, count(*) as N, max(CPF) as ULTIMO from (select first %3 CPF"
-                   u" from NOME_TRIGRAMAS where TRIGRAMA = :T%2 order by TRIGRAMA, CPF)"_s
-                       .arg(i == 0 ? QString() : u"union all "_s).arg(i).arg(sampleSize));
+        sql.append(u"union all select %1 as I, count(*) as N, max(CPF) as ULTIMO from (select first %2 CPF"
+                   u" from NOME_TRIGRAMAS where TRIGRAMA = :T%1 order by TRIGRAMA, CPF)"_s
+                       .arg(i).arg(sampleSize));
     probe.setSql(sql);
     for (qsizetype i = 0; i < candidates.size(); ++i)
         probe.setParam(int(i), candidates.at(i));
@@ -80,16 +83,24 @@ QStringList byRarity(FDQuery &probe, const QStringList &candidates)
         QByteArray reach;
     };
     QList<Sample> samples;
-    for (int r = 0; r < probe.recordCount(); ++r)
+    QByteArray everyone;
+    for (int r = 0; r < probe.recordCount(); ++r) {
+        const int i = probe.value(r, u"I"_s).toInt();
         // Documents compare as the database stores them: bytes of the code page.
-        samples.append({candidates.at(probe.value(r, u"I"_s).toInt()), probe.value(r, u"N"_s).toInt(),
-                        Windows1252::encodeLossy(probe.value(r, u"ULTIMO"_s).toString())});
+        const QByteArray reach = Windows1252::encodeLossy(probe.value(r, u"ULTIMO"_s).toString());
+        if (i < 0)
+            everyone = reach;
+        else
+            samples.append({candidates.at(i), probe.value(r, u"N"_s).toInt(), reach});
+    }
     probe.close();
     std::stable_sort(samples.begin(), samples.end(), [](const Sample &a, const Sample &b) {
         if (a.count != b.count)
             return a.count < b.count;
         return a.count == sampleSize && a.reach > b.reach;
     });
+    if (samples.isEmpty() || (samples.first().count == sampleSize && samples.first().reach <= everyone))
+        return {};
     QStringList ranked;
     for (const Sample &s : samples)
         ranked.append(s.trigram);

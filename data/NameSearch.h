@@ -11,8 +11,9 @@ class FDQuery;
 // characters between its wildcards reads only the visitors that have the
 // rarest of its trigrams (and the next two rarest) and checks each with
 // the very LIKE the scan uses, so both give the same visitors; any other
-// pattern, and any database whose index is missing or not yet complete,
-// is answered by the scan of every visitor. Neither sets an order: rows
+// pattern, a pattern whose every trigram nearly every name has, and any
+// database whose index is missing or not yet complete, are answered by
+// the scan of every visitor. Neither sets an order: rows
 // come as the server returns them.
 namespace NameSearch {
 

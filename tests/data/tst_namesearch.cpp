@@ -140,7 +140,8 @@ class TestNameSearch : public QObject
             const QString pattern = randomPattern();
             const QString where = u"seed %1, %2, pattern '%3'"_s.arg(seed()).arg(stage, pattern);
             const QString trigram = NameSearch::open(results, probe, pattern);
-            QCOMPARE(trigram.isEmpty(), NameSearch::trigrams(pattern).isEmpty());
+            if (NameSearch::trigrams(pattern).isEmpty())
+                QVERIFY2(trigram.isEmpty(), qPrintable(where));
             QVERIFY2(trigram.isEmpty() || NameSearch::trigrams(pattern).contains(trigram), qPrintable(where));
             const QSet<QString> indexed = documents(results);
             scan.close();
@@ -262,6 +263,22 @@ private slots:
         }
         compareIndexWithNames(u"after the changes"_s);
         compareSearches(300, u"after the changes"_s);
+    }
+
+    // A piece every name has is read by the scan, which finds the first
+    // rows at once; a rarer piece beside it goes through the index.
+    void aPieceEveryNameHasIsReadInFull()
+    {
+        for (int i = 0; i < 80; ++i)
+            registerVisitor(u"%1"_s.arg(i, 3, 10, QChar(u'0')), u"MARIA %1"_s.arg(i));
+        FDQuery results(m_conn.get());
+        FDQuery probe(m_conn.get());
+        QVERIFY(NameSearch::open(results, probe, u"%MARIA%"_s).isEmpty());
+        QCOMPARE(documents(results).size(), 80);
+        QCOMPARE(NameSearch::open(results, probe, u"%RIA 7%"_s), u"A 7"_s);
+        QCOMPARE(documents(results), (QSet<QString>{u"007"_s, u"070"_s, u"071"_s, u"072"_s, u"073"_s,
+                                                    u"074"_s, u"075"_s, u"076"_s, u"077"_s, u"078"_s,
+                                                    u"079"_s}));
     }
 
     // A database whose index is still being built (the trigger writes new
