@@ -11,7 +11,10 @@
 // 640 x 480 capture (JPEG encode included) up to the cleared form; the
 // success box is closed as soon as it shows.
 // Name search: the first screen of rows through the search window, for a
-// pattern every visitor matches and for a rare name; the open-badges list.
+// pattern every visitor matches (the empty box, read by the scan, and
+// "VISITANTE", read through the name index) and for a rare name (one
+// visitor); the counter through_index says whether the name index served
+// it. The open-badges list.
 // Lookup, registration, the name search and the desk's restriction check
 // alone run twice in the same run: with no restricted document and with
 // 10,000 (argument 0 and 10000); the visitors they look up and register are
@@ -19,10 +22,14 @@
 // repetitions of both, so that a drift of the machine falls on both.
 //
 // The database must have the restrictions table: one made by an older
-// generate-large-database is brought up to date by db/upgrade-database.
+// generate-large-database is brought up to date by db/upgrade-database,
+// which also builds the name index. Run on a copy without the name index
+// (upgraded only to the steps before it), the searches measure the scan
+// every search used before.
 #include "data/AccessRestriction.h"
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
+#include "data/NameSearch.h"
 #include "data/StationFile.h"
 #include "data/StoredProc.h"
 #include "data/U_DM.h"
@@ -252,29 +259,41 @@ BENCHMARK(BM_RegistrationStatementsAlone)->Unit(benchmark::kMillisecond)->Repeti
 
 TForm_LocalizaPorNome *g_search = nullptr;
 
-// The first screen of rows of a name search that matches every visitor.
-void BM_SearchEveryoneFirstScreen(benchmark::State &state)
+// Searches as the window does, pressing "Procurar" and painting the first
+// screen of rows.
+void searchFirstScreen(benchmark::State &state, const QString &text)
 {
     setRestrictions(int(state.range(0)));
-    g_search->Localiza->clear();
+    g_search->Localiza->setText(text);
     for (auto _ : state) {
         g_search->btProcurar->click();
         g_search->DBGrid1->viewport()->repaint();
     }
     state.counters["rows_read"] = DM->qryLocalizaPorNome->recordCount();
+    FDQuery probe(DM->FDConn);
+    FDQuery results(DM->FDConn);
+    state.counters["through_index"] = NameSearch::open(results, probe, u"%"_s + text + u"%"_s).isEmpty() ? 0 : 1;
+}
+
+// The empty box: every visitor, read by the scan.
+void BM_SearchEveryoneFirstScreen(benchmark::State &state)
+{
+    searchFirstScreen(state, QString());
 }
 BENCHMARK(BM_SearchEveryoneFirstScreen)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// A name only one visitor has: the server reads the whole table.
+// A piece of name every visitor has: every trigram as common as can be.
+void BM_SearchEveryoneByNameFirstScreen(benchmark::State &state)
+{
+    searchFirstScreen(state, u"VISITANTE"_s);
+}
+BENCHMARK(BM_SearchEveryoneByNameFirstScreen)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A name only one visitor has: without the name index the server reads
+// the whole table.
 void BM_SearchRareName(benchmark::State &state)
 {
-    setRestrictions(int(state.range(0)));
-    g_search->Localiza->setText(u"NÚMERO 999999"_s);
-    for (auto _ : state) {
-        g_search->btProcurar->click();
-        g_search->DBGrid1->viewport()->repaint();
-    }
-    state.counters["rows_read"] = DM->qryLocalizaPorNome->recordCount();
+    searchFirstScreen(state, u"NÚMERO 999999"_s);
 }
 BENCHMARK(BM_SearchRareName)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
 

@@ -1,6 +1,7 @@
 #include "data/U_DM.h"
 
 #include "data/FDQuery.h"
+#include "data/NameSearch.h"
 #include "data/StoredProc.h"
 
 using namespace Qt::StringLiterals;
@@ -27,13 +28,9 @@ TDM::TDM(QObject *parent)
                                u"WHERE CPF =:CPF"_s},
                               this);
 
-    qryLocalizaPorNome = new FDQuery(FDConn,
-                                     {u"select CPF, NOME, EMPRESA, TELEFONE, RG, "_s,
-                                      u"ID_LOCAL_VISITADO, VISITADO, URL_FOTO,"_s,
-                                      u"FOTO, OBS, TIPO, VECTO_INTEGRACAO"_s,
-                                      u"from VISITANTES"_s,
-                                      u"where NOME like :pNome"_s},
-                                     this);
+    // NameSearch::open gives it the statement each search needs: this one,
+    // or the same visitors through the name index.
+    qryLocalizaPorNome = new FDQuery(FDConn, NameSearch::scanSql(), this);
 
     qryNroCrachaAberto = new FDQuery(FDConn,
                                      {u"SELECT CRACHA"_s,
@@ -101,6 +98,8 @@ TDM::TDM(QObject *parent)
          u"COALESCE(VISITAS.CRACHA, 0) <= 0 AND VISITAS.DATA_VISITA =:HOJE"_s,
          u"ORDER BY VISITAS.HORA_VISITA, VISITANTES.NOME"_s},
         this);
+    // Given its statements by NameSearch::open.
+    qryIndiceNomes = new FDQuery(FDConn, {}, this);
     qryRestricao = new FDQuery(FDConn, {u"SELECT MOTIVO FROM RESTRICOES WHERE CPF = :CPF"_s}, this);
 
     // Given its statement for each batch of rows the name search reads.

@@ -21,6 +21,7 @@ public:
 
     FDQuery *qryLocaliza;                     // one visitor by document, with its restriction
     FDQuery *qryLocalizaPorNome;              // visitors whose name matches a pattern
+    FDQuery *qryIndiceNomes;                  // whether the name index serves, and its rare pieces
     FDQuery *qryNroCrachaAberto;              // open visits holding a badge number
     FDQuery *qryCrachasEmAberto;              // every open badge with visitor and place
     FDQuery *qryVisitasDoVisitante;           // one visitor's visits in a period

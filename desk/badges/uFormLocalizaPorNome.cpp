@@ -2,6 +2,7 @@
 
 #include "data/AccessRestriction.h"
 #include "data/FDQuery.h"
+#include "data/NameSearch.h"
 #include "data/U_DM.h"
 #include "desk/devices/PictureBox.h"
 #include "desk/uFormPrincipal.h"
@@ -112,9 +113,7 @@ void TForm_LocalizaPorNome::btProcurarClick()
 {
     StandardErrorBox::run([this] {
         FDQuery *q = DM->qryLocalizaPorNome;
-        q->close();
-        q->setParam(u"pNome"_s, QString(u"%"_s + Localiza->text() + u"%"_s));
-        q->open();
+        NameSearch::open(*q, *DM->qryIndiceNomes, u"%"_s + Localiza->text() + u"%"_s);
         q->first();
         LeRestritos();
     });

@@ -2,7 +2,9 @@
 // embedded engine and through the server on 127.0.0.1: it adds what the
 // database lacks and nothing else, keeps every row, changes nothing when
 // run again, and the procedure calls desks have always made still work;
-// the visit of a restricted document is refused by the database itself.
+// the visit of a restricted document is refused by the database itself;
+// the name index is built for the visitors already stored, with its
+// progress shown, and used by the search only once it is complete.
 // A second run also keeps the privacy audit and the pseudonym numbering.
 #include "../support/TestDatabase.h"
 
@@ -10,6 +12,7 @@
 #include "data/DatabaseError.h"
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
+#include "data/NameSearch.h"
 #include "data/StoredProc.h"
 
 #include <QCryptographicHash>
@@ -18,6 +21,7 @@
 #include <QProcessEnvironment>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -109,6 +113,24 @@ class TestUpgrade : public QObject
         return rows;
     }
 
+    // The name index as stored, and as the names stored say it must be:
+    // each distinct trigram of each name once, with its document.
+    QList<QStringList> nameIndex()
+    {
+        QList<QStringList> stored = select(u"SELECT TRIGRAMA, CPF FROM NOME_TRIGRAMAS"_s);
+        std::sort(stored.begin(), stored.end());
+        return stored;
+    }
+    QList<QStringList> nameIndexFromNames()
+    {
+        QList<QStringList> expected;
+        for (const QStringList &row : select(u"SELECT CPF, NOME FROM VISITANTES"_s))
+            for (const QString &piece : NameSearch::trigrams(row.at(1)))
+                expected.append({piece, row.at(0)});
+        std::sort(expected.begin(), expected.end());
+        return expected;
+    }
+
     // Every row of the tables a desk writes, every column.
     QList<QStringList> everyRow()
     {
@@ -179,6 +201,12 @@ private slots:
         QVERIFY2(upgrade(&output), qPrintable(output));
         QCOMPARE(output.count(u": applied"_s), stepCount());
         QCOMPARE(everyRow(), before);
+        // The visitors already stored are in the name index, the progress
+        // shown as it was built.
+        QVERIFY2(output.contains(u"0013-nome-trigramas-completo.sql: 2 of 2 rows done"_s), qPrintable(output));
+        const QList<QStringList> index = nameIndex();
+        QVERIFY(!index.isEmpty());
+        QCOMPARE(index, nameIndexFromNames());
 
         // The upgraded database is the one a new installation gets.
         auto fresh = database();
@@ -206,9 +234,11 @@ private slots:
         QVERIFY2(upgrade(&output), qPrintable(output));
         QCOMPARE(output.count(u": present"_s), stepCount());
         QCOMPARE(output.count(u": applied"_s), 0);
+        QVERIFY2(!output.contains(u"rows done"_s), qPrintable(output));
         QCOMPARE(metadata(*m_db), upgraded);
         QCOMPARE(everyRow(), before);
         QCOMPARE(select(privacy), audited);
+        QCOMPARE(nameIndex(), index);
     }
 
     void desksRegisterAsBeforeAndRestrictedVisitsAreRefused()
