@@ -43,16 +43,7 @@ class TestCompact : public QObject
 
     QList<QStringList> select(const QString &sql)
     {
-        FDQuery q(m_conn.get(), {sql});
-        q.open();
-        QList<QStringList> rows;
-        for (int r = 0; r < q.recordCount(); ++r) {
-            QStringList row;
-            for (const QString &f : q.fieldNames())
-                row.append(q.value(r, f).toString());
-            rows.append(row);
-        }
-        return rows;
+        return TestDatabase::rows(m_conn.get(), {sql});
     }
 
     void run(const QString &sql)

@@ -85,16 +85,7 @@ class TestDatabaseContracts : public QObject
     // Rows as another station sees them right now.
     QList<QStringList> seenByOtherStation(const QStringList &sql)
     {
-        FDQuery q(m_other.get(), sql);
-        q.open();
-        QList<QStringList> rows;
-        for (int r = 0; r < q.recordCount(); ++r) {
-            QStringList row;
-            for (const QString &f : q.fieldNames())
-                row.append(q.value(r, f).toString());
-            rows.append(row);
-        }
-        return rows;
+        return TestDatabase::rows(m_other.get(), sql);
     }
 
 private slots:

@@ -62,18 +62,7 @@ class TestPrivacy : public QObject
 
     QList<QStringList> select(const QString &sql)
     {
-        FDQuery q(&conn(), {sql});
-        q.open();
-        QList<QStringList> rows;
-        for (int r = 0; r < q.recordCount(); ++r) {
-            QStringList row;
-            for (const QString &f : q.fieldNames()) {
-                const QVariant v = q.value(r, f);
-                row.append(v.isNull() ? u"<null>"_s : v.toString());
-            }
-            rows.append(row);
-        }
-        return rows;
+        return TestDatabase::rows(&conn(), {sql});
     }
 
     // Whether the desk's lookup by document finds a visitor.

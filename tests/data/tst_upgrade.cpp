@@ -15,7 +15,6 @@
 #include "data/NameSearch.h"
 #include "data/StoredProc.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -96,21 +95,7 @@ class TestUpgrade : public QObject
 
     QList<QStringList> select(const QString &sql)
     {
-        FDQuery q(m_conn.get(), {sql});
-        q.open();
-        QList<QStringList> rows;
-        for (int r = 0; r < q.recordCount(); ++r) {
-            QStringList row;
-            for (const QString &f : q.fieldNames()) {
-                const QVariant v = q.value(r, f);
-                row.append(v.metaType().id() == QMetaType::QByteArray
-                               ? QString::fromLatin1(QCryptographicHash::hash(v.toByteArray(),
-                                                                              QCryptographicHash::Sha1).toHex())
-                               : v.isNull() ? u"<null>"_s : v.toString());
-            }
-            rows.append(row);
-        }
-        return rows;
+        return TestDatabase::rows(m_conn.get(), {sql});
     }
 
     // The name index as stored, and as the names stored say it must be:

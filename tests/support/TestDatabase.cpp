@@ -1,7 +1,9 @@
 #include "TestDatabase.h"
 
 #include "data/FDConnection.h"
+#include "data/FDQuery.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -110,4 +112,25 @@ void TestDatabase::configure(FDConnection *connection) const
     connection->setParam(u"Database"_s, m_path);
     connection->setParam(u"User_name"_s, u"SYSDBA"_s);
     connection->setParam(u"Password"_s, serverPassword());
+}
+
+QList<QStringList> TestDatabase::rows(FDConnection *connection, const QStringList &sql)
+{
+    FDQuery q(connection, sql);
+    q.open();
+    QList<QStringList> rows;
+    for (int r = 0; r < q.recordCount(); ++r) {
+        QStringList row;
+        for (const QString &f : q.fieldNames()) {
+            const QVariant v = q.value(r, f);
+            if (v.isNull())
+                row.append(QStringLiteral("<null>"));
+            else if (v.metaType().id() == QMetaType::QByteArray)
+                row.append(QString::fromLatin1(QCryptographicHash::hash(v.toByteArray(), QCryptographicHash::Sha1).toHex()));
+            else
+                row.append(v.toString());
+        }
+        rows.append(row);
+    }
+    return rows;
 }

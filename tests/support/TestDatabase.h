@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -31,6 +33,10 @@ public:
 
     // Sets a connection's settings list to this database.
     void configure(FDConnection *connection) const;
+
+    // Every row of a select through the connection, each value as text:
+    // "<null>" for a null, the SHA-1 in hexadecimal for bytes (a photo).
+    static QList<QStringList> rows(FDConnection *connection, const QStringList &sql);
 
     static QString serverPassword();
     static QString sourceDir();

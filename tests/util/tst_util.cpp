@@ -163,16 +163,7 @@ class TestUtil : public QObject
     {
         FDConnection other;
         m_db->configure(&other);
-        FDQuery q(&other, {select});
-        q.open();
-        QList<QStringList> out;
-        for (int r = 0; r < q.recordCount(); ++r) {
-            QStringList row;
-            for (const QString &f : q.fieldNames())
-                row.append(q.value(r, f).isNull() ? u"<null>"_s : q.value(r, f).toString());
-            out.append(row);
-        }
-        return out;
+        return TestDatabase::rows(&other, {select});
     }
 
     static QStringList gridTexts(QTableView *grid, int row)
