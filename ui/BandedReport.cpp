@@ -78,6 +78,55 @@ int Renderer::totalRows(int section) const
     return source.totalRows;
 }
 
+Element label(const QString &text, double pt, double l, double t, double w, double h)
+{
+    Element e;
+    e.kind = Element::Kind::Label;
+    e.text = text;
+    e.fontPt = pt;
+    e.mm = QRectF(l, t, w, h);
+    return e;
+}
+
+Element field(const QString &name, double pt, double l, double t, double w, double h)
+{
+    Element e;
+    e.kind = Element::Kind::Field;
+    e.field = name;
+    e.fontPt = pt;
+    e.mm = QRectF(l, t, w, h);
+    return e;
+}
+
+Element picture(const QString &name, double l, double t, double w, double h)
+{
+    Element e;
+    e.kind = Element::Kind::Picture;
+    e.field = name;
+    e.mm = QRectF(l, t, w, h);
+    return e;
+}
+
+Element bold(Element e)
+{
+    e.bold = true;
+    return e;
+}
+
+Element aligned(Element e, Qt::Alignment align)
+{
+    e.align = align;
+    return e;
+}
+
+Element rule(double l, double t, double w)
+{
+    Element e;
+    e.kind = Element::Kind::Rule;
+    e.mm = QRectF(l, t, w, 1.0);
+    return e;
+}
+
 namespace {
 
 // The sequence of bands, worked out from the sections' row counts.

@@ -39,6 +39,14 @@ struct Element
     double lineWidthPt = 0.75;  // Rule
 };
 
+// The elements as layouts write them: position and size in millimetres.
+Element label(const QString &text, double pt, double l, double t, double w, double h);
+Element field(const QString &name, double pt, double l, double t, double w, double h);
+Element picture(const QString &name, double l, double t, double w, double h);
+Element rule(double l, double t, double w);
+Element bold(Element e);
+Element aligned(Element e, Qt::Alignment align);
+
 struct Band
 {
     double heightMm = 0;

@@ -18,23 +18,12 @@ constexpr double pt = 9;
 
 Element label(const QString &text, double l, double t, double w, double size = pt)
 {
-    Element e;
-    e.kind = Kind::Label;
-    e.text = text;
-    e.fontPt = size;
-    e.bold = true;
-    e.mm = QRectF(l, t, w, lineMm);
-    return e;
+    return Report::bold(Report::label(text, size, l, t, w, lineMm));
 }
 
 Element field(const QString &name, double l, double t, double w)
 {
-    Element e;
-    e.kind = Kind::Field;
-    e.field = name;
-    e.fontPt = pt;
-    e.mm = QRectF(l, t, w, lineMm);
-    return e;
+    return Report::field(name, pt, l, t, w, lineMm);
 }
 
 // A caption and its value on one line.
@@ -45,10 +34,7 @@ QList<Element> pair(const QString &caption, double captionMm, const QString &nam
 
 Element rule(double t)
 {
-    Element e;
-    e.kind = Kind::Rule;
-    e.mm = QRectF(0, t, 196, 1.0);
-    return e;
+    return Report::rule(0, t, 196);
 }
 
 } // namespace
@@ -100,11 +86,7 @@ Report::Layout layout(const QDateTime &emitidoEm)
         v.append(field(parte, l, t, 196));
         t += lineMm;
     }
-    Element foto;
-    foto.kind = Kind::Picture;
-    foto.field = u"FOTO"_s;
-    foto.mm = QRectF(160, 1, 34, 40);
-    v.append(foto);
+    v.append(Report::picture(u"FOTO"_s, 160, 1, 34, 40));
     t = qMax(t, 43.0);
     v.append(rule(t + 1));
     visitante.detail = {t + 3, v};

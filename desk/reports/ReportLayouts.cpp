@@ -4,6 +4,12 @@
 
 using namespace Qt::StringLiterals;
 using Report::Element;
+using Report::aligned;
+using Report::bold;
+using Report::field;
+using Report::label;
+using Report::picture;
+using Report::rule;
 using Kind = Report::Element::Kind;
 
 static void initReportResources()
@@ -12,55 +18,6 @@ static void initReportResources()
 }
 
 namespace {
-
-Element label(const QString &text, double pt, double l, double t, double w, double h)
-{
-    Element e;
-    e.kind = Kind::Label;
-    e.text = text;
-    e.fontPt = pt;
-    e.mm = QRectF(l, t, w, h);
-    return e;
-}
-
-Element field(const QString &name, double pt, double l, double t, double w, double h)
-{
-    Element e;
-    e.kind = Kind::Field;
-    e.field = name;
-    e.fontPt = pt;
-    e.mm = QRectF(l, t, w, h);
-    return e;
-}
-
-Element picture(const QString &name, double l, double t, double w, double h)
-{
-    Element e;
-    e.kind = Kind::Picture;
-    e.field = name;
-    e.mm = QRectF(l, t, w, h);
-    return e;
-}
-
-Element bold(Element e)
-{
-    e.bold = true;
-    return e;
-}
-
-Element aligned(Element e, Qt::Alignment align)
-{
-    e.align = align;
-    return e;
-}
-
-Element rule(double l, double t, double w)
-{
-    Element e;
-    e.kind = Kind::Rule;
-    e.mm = QRectF(l, t, w, 1.0);
-    return e;
-}
 
 Report::Layout periodo(const Element &title)
 {
