@@ -91,9 +91,7 @@ class TestDatabaseContracts : public QObject
 private slots:
     void initTestCase_data()
     {
-        QTest::addColumn<int>("access");
-        QTest::newRow("embedded") << int(TestDatabase::Access::Embedded);
-        QTest::newRow("server 127.0.0.1") << int(TestDatabase::Access::Server);
+        TestDatabase::addAccessRows();
     }
 
     void init()

@@ -153,9 +153,7 @@ class TestUpgrade : public QObject
 private slots:
     void initTestCase_data()
     {
-        QTest::addColumn<int>("access");
-        QTest::newRow("embedded") << int(TestDatabase::Access::Embedded);
-        QTest::newRow("server 127.0.0.1") << int(TestDatabase::Access::Server);
+        TestDatabase::addAccessRows();
     }
 
     void init()

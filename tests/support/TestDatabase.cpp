@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -133,4 +134,11 @@ QList<QStringList> TestDatabase::rows(FDConnection *connection, const QStringLis
         rows.append(row);
     }
     return rows;
+}
+
+void TestDatabase::addAccessRows()
+{
+    QTest::addColumn<int>("access");
+    QTest::newRow("embedded") << int(Access::Embedded);
+    QTest::newRow("server 127.0.0.1") << int(Access::Server);
 }

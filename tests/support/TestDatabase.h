@@ -34,6 +34,11 @@ public:
     // Sets a connection's settings list to this database.
     void configure(FDConnection *connection) const;
 
+    // The data of a test's initTestCase_data() that runs every function
+    // once on each access: column "access" (an int of Access), rows
+    // "embedded" and "server 127.0.0.1".
+    static void addAccessRows();
+
     // Every row of a select through the connection, each value as text:
     // "<null>" for a null, the SHA-1 in hexadecimal for bytes (a photo).
     static QList<QStringList> rows(FDConnection *connection, const QStringList &sql);
