@@ -1,14 +1,22 @@
 #include "data/AccessRestriction.h"
 
 #include "data/DatabaseError.h"
+#include "data/FDConnection.h"
 #include "data/FDQuery.h"
 
 using namespace Qt::StringLiterals;
 
 namespace AccessRestriction {
 
+bool kept(FDQuery &query)
+{
+    return query.connection()->features().restrictions();
+}
+
 std::optional<QString> reason(FDQuery &query, const QString &document)
 {
+    if (!kept(query))
+        return std::nullopt;
     query.close();
     query.setParam(0, document);
     query.open();
@@ -25,6 +33,8 @@ QSet<QString> restrictedAmong(FDQuery &query, const QStringList &documents)
     // Firebird takes at most 1,500 values in one IN list.
     constexpr qsizetype group = 500;
     QSet<QString> restricted;
+    if (!kept(query))
+        return restricted;
     for (qsizetype from = 0; from < documents.size(); from += group) {
         const QStringList some = documents.mid(from, group);
         QStringList marks;

@@ -15,6 +15,10 @@ class FDQuery;
 // refuse before anything is written.
 namespace AccessRestriction {
 
+// Whether the database of the query's connection keeps restrictions at all:
+// one not upgraded yet has none, and then nothing is restricted.
+bool kept(FDQuery &query);
+
 // The reason the document (as stored, punctuation removed) is restricted,
 // or none. The query takes the document as its one parameter and returns
 // the field MOTIVO.

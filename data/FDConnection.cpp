@@ -122,6 +122,8 @@ void FDConnection::open()
 
 void FDConnection::close()
 {
+    // Another connection may reach another database, or one upgraded meanwhile.
+    m_features.reset();
     if (QSqlDatabase::contains(m_connectionName)) {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         if (db.isOpen())
@@ -139,4 +141,12 @@ QSqlDatabase FDConnection::database()
 {
     open();
     return QSqlDatabase::database(m_connectionName, false);
+}
+
+const DatabaseFeatures &FDConnection::features()
+{
+    open();
+    if (!m_features)
+        m_features = DatabaseFeatures::read(*this);
+    return *m_features;
 }

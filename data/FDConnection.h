@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
+#include "data/DatabaseFeatures.h"
+
 class DatabaseError;
 class QSqlError;
 
@@ -38,6 +42,10 @@ public:
     // The open database, opening it first when it is closed.
     QSqlDatabase database();
 
+    // What the upgrade steps added that this database has: read at the
+    // first need after the connection opens, kept until it closes.
+    const DatabaseFeatures &features();
+
     // A call failed because the link to the server is gone (the server was
     // restarted, the network dropped): the connection is closed so that the
     // next attempt opens it afresh.
@@ -49,4 +57,5 @@ public:
 private:
     QString m_connectionName;
     QList<QPair<QString, QString>> m_params;
+    std::optional<DatabaseFeatures> m_features;
 };

@@ -28,6 +28,8 @@ public:
     explicit FDQuery(FDConnection *connection, QStringList sqlLines = {}, QObject *parent = nullptr);
     ~FDQuery() override;
 
+    FDConnection *connection() const { return m_connection; }
+
     void setSql(const QStringList &lines);
     const QStringList &sqlLines() const { return m_sqlLines; }
     QString sqlText() const { return m_sqlLines.join(u'\n'); }

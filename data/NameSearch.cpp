@@ -1,5 +1,6 @@
 #include "data/NameSearch.h"
 
+#include "data/FDConnection.h"
 #include "data/FDQuery.h"
 #include "data/Windows1252.h"
 
@@ -45,6 +46,8 @@ QStringList indexSql(int extra)
 
 bool indexComplete(FDQuery &probe)
 {
+    if (!probe.connection()->features().nameIndex())
+        return false;
     // The building of the index for an existing database marks the table
     // when it has written every visitor; a database without the table, or
     // with the building under way, is read in full.

@@ -77,16 +77,7 @@ QList<QVariant> runInTransaction(FDConnection &connection, const QString &sql, c
 
 bool objectsPresent(FDConnection &connection)
 {
-    FDQuery q(&connection,
-              {u"SELECT"_s,
-               u"  (SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'AUDITORIA_PRIVACIDADE')"_s,
-               u"+ (SELECT COUNT(*) FROM RDB$GENERATORS"_s,
-               u"   WHERE RDB$GENERATOR_NAME IN ('GEN_PSEUDONIMO', 'GEN_AUDITORIA_PRIVACIDADE'))"_s,
-               u"+ (SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'AUDITORIA_PRIVACIDADE_ID')"_s,
-               u"  AS PRESENTES"_s,
-               u"FROM RDB$DATABASE"_s});
-    q.open();
-    return q.value(0, u"PRESENTES"_s).toInt() == 4;
+    return connection.features().privacy();
 }
 
 Anonymised anonymise(FDConnection &connection, const QString &document, const QString &station)

@@ -1,5 +1,6 @@
 #include "data/U_DM.h"
 
+#include "data/FDConnection.h"
 #include "data/FDQuery.h"
 #include "data/NameSearch.h"
 #include "data/StoredProc.h"
@@ -8,6 +9,24 @@ using namespace Qt::StringLiterals;
 using Dir = StoredProc::Direction;
 
 TDM *DM = nullptr;
+
+namespace {
+
+QStringList localizaSql(bool withRestriction)
+{
+    QStringList sql{u"SELECT CPF, NOME, EMPRESA, TELEFONE, RG, "_s,
+                    u"ID_LOCAL_VISITADO, VISITADO, FOTO, OBS,"_s,
+                    u"TIPO, VECTO_INTEGRACAO "_s};
+    if (withRestriction) {
+        sql.last() = u"TIPO, VECTO_INTEGRACAO, "_s;
+        // A visitor's restriction comes with the visitor: no second statement.
+        sql.append(u"(SELECT MOTIVO FROM RESTRICOES WHERE RESTRICOES.CPF = VISITANTES.CPF) AS MOTIVO_RESTRICAO "_s);
+    }
+    sql.append({u"FROM VISITANTES"_s, u"WHERE CPF =:CPF"_s});
+    return sql;
+}
+
+} // namespace
 
 TDM::TDM(QObject *parent)
     : TDataModuleBase(parent)
@@ -18,15 +37,7 @@ TDM::TDM(QObject *parent)
                                  this);
     DS_Localidades = qryLocalidades;
 
-    qryLocaliza = new FDQuery(FDConn,
-                              {u"SELECT CPF, NOME, EMPRESA, TELEFONE, RG, "_s,
-                               u"ID_LOCAL_VISITADO, VISITADO, FOTO, OBS,"_s,
-                               u"TIPO, VECTO_INTEGRACAO, "_s,
-                               // A visitor's restriction comes with the visitor: no second statement.
-                               u"(SELECT MOTIVO FROM RESTRICOES WHERE RESTRICOES.CPF = VISITANTES.CPF) AS MOTIVO_RESTRICAO "_s,
-                               u"FROM VISITANTES"_s,
-                               u"WHERE CPF =:CPF"_s},
-                              this);
+    qryLocaliza = new FDQuery(FDConn, localizaSql(true), this);
 
     // NameSearch::open gives it the statement each search needs: this one,
     // or the same visitors through the name index.
@@ -139,6 +150,17 @@ TDM::TDM(QObject *parent)
                                     this);
 
     DataModuleCreate();
+}
+
+void TDM::LocalizaVisitante(const QString &documento)
+{
+    const QStringList sql = localizaSql(FDConn->features().restrictions());
+    if (qryLocaliza->sqlLines() != sql)
+        qryLocaliza->setSql(sql);
+    qryLocaliza->close();
+    qryLocaliza->setParam(0, documento);
+    qryLocaliza->open();
+    qryLocaliza->first();
 }
 
 TDM::~TDM()

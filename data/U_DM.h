@@ -15,6 +15,11 @@ public:
     explicit TDM(QObject *parent = nullptr);
     ~TDM() override;
 
+    // Opens qryLocaliza on one document (as stored). Its field
+    // MOTIVO_RESTRICAO, the visitor's restriction, is there only where the
+    // database keeps restrictions.
+    void LocalizaVisitante(const QString &documento);
+
     // All places ordered by name; feeds the place boxes.
     FDQuery *qryLocalidades;
     FDQuery *DS_Localidades;

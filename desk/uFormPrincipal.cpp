@@ -56,6 +56,10 @@ void TFormPrincipal::FormCreate()
 {
     // Camera set-up: the webcam box's own bitmap is the display surface.
     Activated = false;
+    // Webcams deliver 640 x 480 and more: both boxes show the whole picture
+    // scaled into their 320 x 240, so the receptionist sees the whole face.
+    imgWebCam->setFit(true);
+    imgFotoCapturada->setFit(true);
     VideoImage = new TVideoImage(this);
     VideoImage->SetDisplayCanvas(imgWebCam);
 
@@ -252,7 +256,6 @@ void TFormPrincipal::CapturaFoto()
     // No frame ever arrived: nothing to keep as a photo.
     if (frame.isNull() || frame.width() == 0 || frame.height() == 0)
         return;
-    imgFotoCapturada->resize(frame.width(), frame.height());
     imgFotoCapturada->setPicture(Picture::fromBitmap(frame));
 }
 
@@ -273,7 +276,7 @@ void TFormPrincipal::BuscaFoto(const QVariant &Field, PictureBox *Img)
     if (bytes.isEmpty())
         return;
     // A box that shows the picture unscaled needs only its own area decoded.
-    Img->setPicture(Picture::fromJpeg(bytes, Img->stretch() ? QSize() : Img->size()));
+    Img->setPicture(Picture::fromJpeg(bytes, Img->visibleArea()));
 }
 
 void TFormPrincipal::FormShow()
@@ -320,17 +323,15 @@ void TFormPrincipal::btnLocalizarClick()
     StandardErrorBox::run([this] {
         FDQuery *q = DM->qryLocaliza;
         const QString documento = Remove(txtDocto->text());
-        q->close();
-        q->setParam(0, documento);
-        q->open();
-        q->first();
+        DM->LocalizaVisitante(documento);
         if (q->isEmpty()) {
             NaoEncontrouVisitante();
             if (const auto motivo = AccessRestriction::reason(*DM->qryRestricao, documento))
                 AvisaRestricao(*motivo);
             return;
         }
-        const QVariant motivo = q->fieldByName(u"MOTIVO_RESTRICAO"_s);
+        const QVariant motivo =
+            q->fieldIndex(u"MOTIVO_RESTRICAO"_s) >= 0 ? q->fieldByName(u"MOTIVO_RESTRICAO"_s) : QVariant();
         // The photo first: a photo that cannot be shown leaves the form as it was.
         BuscaFoto(q->fieldByName(u"FOTO"_s), imgFotoCapturada);
         txtNome->setText(q->fieldByName(u"NOME"_s).toString());

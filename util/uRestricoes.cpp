@@ -2,6 +2,7 @@
 
 #include "data/AccessRestriction.h"
 #include "data/DocumentNumber.h"
+#include "data/FDConnection.h"
 #include "data/FDQuery.h"
 #include "data/IniFile.h"
 #include "data/StationFile.h"
@@ -49,11 +50,26 @@ QString TFrameRestricoes::caption()
     return u"Restrições de Acesso"_s;
 }
 
+QString TFrameRestricoes::semRestricoesMessage()
+{
+    return u"Banco de dados sem a lista de restrições: execute db/upgrade-database."_s;
+}
+
 void TFrameRestricoes::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
-        StandardErrorBox::run([this] { LeRestricoes(); });
+    if (event->spontaneous())
+        return;
+    m_lista = false;
+    StandardErrorBox::run([this] {
+        m_lista = DM->FDConn->features().restrictions();
+        lblSemRestricoes->setText(semRestricoesMessage());
+        lblSemRestricoes->setVisible(!m_lista);
+        gridRestricoes->setVisible(m_lista);
+        if (m_lista)
+            LeRestricoes();
+    });
+    atualizaBotoes();
 }
 
 void TFrameRestricoes::LeRestricoes(const QString &documentoAtual)
@@ -80,7 +96,9 @@ QString TFrameRestricoes::documentoEscolhido() const
 
 void TFrameRestricoes::atualizaBotoes()
 {
-    btnExcluirRestricao->setEnabled(!documentoEscolhido().isNull());
+    for (QWidget *w : std::initializer_list<QWidget *>{txtDoctoRestricao, txtMotivo, btnIncluirRestricao})
+        w->setEnabled(m_lista);
+    btnExcluirRestricao->setEnabled(m_lista && !documentoEscolhido().isNull());
 }
 
 void TFrameRestricoes::gridRestricoesClick(const QModelIndex &index)

@@ -15,6 +15,8 @@ public:
 
     // The tab's caption.
     static QString caption();
+    // Shown in place of the list on a database not upgraded yet.
+    static QString semRestricoesMessage();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -27,4 +29,7 @@ private:
     // The document of the picked row; empty when none is picked.
     QString documentoEscolhido() const;
     void atualizaBotoes();
+
+    // Whether the database keeps the list (known once the tab is shown).
+    bool m_lista = false;
 };

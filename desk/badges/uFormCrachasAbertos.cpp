@@ -77,6 +77,9 @@ void TFormCrachasAbertos::FormShow()
 
 void TFormCrachasAbertos::mostraFoto()
 {
+    // Another visitor's face beside this one's name would be a wrong
+    // identification: a visitor without a readable photo shows none.
+    Foto->clear();
     if (FormPrincipal)
         FormPrincipal->BuscaFoto(DM->qryCrachasEmAberto->fieldByName(u"FOTO"_s), Foto);
 }

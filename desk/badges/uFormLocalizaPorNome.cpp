@@ -126,6 +126,10 @@ void TForm_LocalizaPorNome::DBGrid1CellClick(const QModelIndex &index)
         return;
     q->setRecNo(index.row());
     wcpf = q->fieldByName(u"CPF"_s).toString();
+    // Another visitor's face beside this one's name would be a wrong
+    // identification: a visitor without a readable photo shows none, and
+    // the visit action then has no photo to write.
+    Foto->clear();
     if (!StandardErrorBox::run([this, q] {
             if (FormPrincipal)
                 FormPrincipal->BuscaFoto(q->fieldByName(u"FOTO"_s), Foto);

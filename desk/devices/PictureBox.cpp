@@ -22,7 +22,7 @@ void PictureBox::updateOpacity()
 {
     // A picture that covers the whole box spares repainting what lies under it.
     const QImage &image = m_usesCanvas ? m_canvas : m_picture.image();
-    const bool covers = !image.isNull() && (m_stretch || (image.width() >= width() && image.height() >= height()));
+    const bool covers = !image.isNull() && target(image.size()).contains(rect());
     setAttribute(Qt::WA_OpaquePaintEvent, covers);
 }
 
@@ -44,10 +44,36 @@ void PictureBox::setStretch(bool stretch)
     update();
 }
 
-QImage &PictureBox::canvas()
+void PictureBox::setFit(bool fit)
 {
-    if (!m_usesCanvas) {
-        m_canvas = QImage(size(), QImage::Format_RGB888);
+    m_fit = fit;
+    updateOpacity();
+    update();
+}
+
+QSize PictureBox::visibleArea() const
+{
+    return m_stretch || m_fit ? QSize() : size();
+}
+
+QRect PictureBox::target(QSize pictureSize) const
+{
+    if (m_stretch)
+        return rect();
+    if (!m_fit)
+        return QRect(QPoint(0, 0), pictureSize);
+    QSize shown = pictureSize;
+    if (shown.width() > width() || shown.height() > height())
+        shown = pictureSize.scaled(size(), Qt::KeepAspectRatio);
+    return QRect(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
+}
+
+QImage &PictureBox::canvas(QSize size)
+{
+    if (!size.isValid())
+        size = m_usesCanvas ? m_canvas.size() : this->size();
+    if (!m_usesCanvas || m_canvas.size() != size) {
+        m_canvas = QImage(size, QImage::Format_RGB888);
         m_canvas.fill(Qt::black);
         m_usesCanvas = true;
         updateOpacity();
@@ -61,10 +87,10 @@ void PictureBox::paintEvent(QPaintEvent *)
     const QImage &image = m_usesCanvas ? m_canvas : m_picture.image();
     if (image.isNull())
         return;
-    if (m_stretch)
-        painter.drawImage(rect(), image);
-    else
-        painter.drawImage(0, 0, image);
+    const QRect shown = target(image.size());
+    if (shown.size() != image.size())
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(shown, image);
 }
 
 void PictureBox::mouseDoubleClickEvent(QMouseEvent *event)

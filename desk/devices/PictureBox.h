@@ -5,11 +5,14 @@
 #include <QWidget>
 
 // A picture box: shows its picture unscaled from the top-left corner
-// (larger pictures show their top-left part), or stretched to the box.
+// (larger pictures show their top-left part), stretched to the box, or
+// whole and centred: scaled down to fit with its proportions kept, never
+// enlarged, the rest of the box in the box's background.
 class PictureBox : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(bool stretch READ stretch WRITE setStretch)
+    Q_PROPERTY(bool fit READ fit WRITE setFit)
 public:
     explicit PictureBox(QWidget *parent = nullptr);
 
@@ -19,10 +22,20 @@ public:
 
     bool stretch() const { return m_stretch; }
     void setStretch(bool stretch);
+    bool fit() const { return m_fit; }
+    void setFit(bool fit);
 
-    // The box's drawing surface: makes the picture a bitmap of the box's
-    // size when it is not one yet. Call update() after drawing on it.
-    QImage &canvas();
+    // How much of a picture the box can show from its top-left corner when
+    // it shows pictures unscaled; an invalid size when it shows them whole.
+    QSize visibleArea() const;
+    // Where the box draws a picture of the given size.
+    QRect target(QSize pictureSize) const;
+
+    // The box's drawing surface: makes the picture a bitmap of the given
+    // size when it is not one of that size yet; without a size, the surface
+    // as it is (one of the box's size at first).
+    // Call update() after drawing on it.
+    QImage &canvas(QSize size = QSize());
 
 signals:
     void doubleClicked();
@@ -39,4 +52,5 @@ private:
     QImage m_canvas;
     bool m_usesCanvas = false;
     bool m_stretch = false;
+    bool m_fit = false;
 };

@@ -240,19 +240,19 @@ void TVideoImage::drawNewest()
         return;
     m_showingDrawError = true;
     StandardErrorBox::run([&] {
-        QImage &canvas = m_canvas->canvas();
-        QPainter painter(&canvas);
         QImage rgb;
         if (frame.toRgb(&rgb)) {
-            painter.drawImage(0, 0, rgb);
+            // The surface takes the frame whole; the box shows it scaled to fit.
+            m_canvas->canvas(rgb.size()) = std::move(rgb);
         } else {
+            QImage &canvas = m_canvas->canvas();
+            QPainter painter(&canvas);
             painter.fillRect(canvas.rect(), Qt::white);
             painter.setPen(Qt::black);
             painter.drawText(QRect(4, 4, canvas.width() - 8, canvas.height() - 8),
                              Qt::AlignLeft | Qt::AlignTop,
                              unknownCompressionText(frame.dataSize(), frame.fourcc));
         }
-        painter.end();
         m_canvas->update();
         ++m_framesDrawn;
     });

@@ -157,10 +157,12 @@ private slots:
             QCOMPARE(w->Localiza->text(), u"4"_s);
             QCOMPARE(w->Foto->picture().toJpeg(), photo(Qt::red));
 
-            // A visitor without photo keeps the photo shown.
+            // A visitor without photo shows none, never the one before.
             clickRow(w->DBGrid1, 1);
-            QCOMPARE(w->Foto->picture().toJpeg(), photo(Qt::red));
+            QCOMPARE(w->lblNome->text(), u"BRUNO"_s);
+            QVERIFY(w->Foto->picture().isEmpty());
             clickRow(w->DBGrid1, 0);
+            QCOMPARE(w->Foto->picture().toJpeg(), photo(Qt::red));
 
             QTest::mouseClick(w->BitBtn1, Qt::LeftButton);
             QCOMPARE(m_answerer->texts(), QStringList{u"Confirma o Retorno do Cracha ?"_s});
@@ -311,32 +313,62 @@ private slots:
         start();
         visitor(u"111"_s, u"COM FOTO"_s, photo(Qt::blue));
         visitor(u"222"_s, u"SEM FOTO"_s);
+        visitor(u"333"_s, u"OUTRA FOTO"_s, photo(Qt::green));
+        visitor(u"444"_s, u"FOTO ESTRAGADA"_s, QByteArray("not a jpeg"));
         visit(u"222"_s, 0);
         const QString temp = QCoreApplication::applicationDirPath() + u"/Temp.jpg"_s;
         QFile::remove(temp);
+        const auto written = [&temp] {
+            QFile f(temp);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+        };
         withWindow<TForm_LocalizaPorNome>(FormPrincipal->btnLocalizaNome, Form_LocalizaPorNome, [&](TForm_LocalizaPorNome *w) {
             // No photo shown yet: the action stops.
             QTest::mouseClick(w->btFichaVisitante, Qt::LeftButton);
             QCOMPARE(m_answerer->seen().size(), 1);
             QCOMPARE(m_answerer->seen().first().caption, u"Quelmora"_s);
+            const QString noPhoto = m_answerer->texts().first();
             QVERIFY(!QFile::exists(temp));
 
             QTest::mouseClick(w->btProcurar, Qt::LeftButton);
-            const int com = gridColumn(w->DBGrid1, 1).indexOf(u"COM FOTO"_s);
-            clickRow(w->DBGrid1, com);
-            clickRow(w->DBGrid1, 1 - com);   // the later visitor has no photo
+            const QStringList names = gridColumn(w->DBGrid1, 1);
+            const auto pick = [&](const QString &name) { clickRow(w->DBGrid1, int(names.indexOf(name))); };
+
+            // Photo, no photo, photo: the box and Temp.jpg follow the visitor picked.
+            pick(u"COM FOTO"_s);
             m_answerer->clear();
             QTest::mouseClick(w->btFichaVisitante, Qt::LeftButton);
-            QFile f(temp);
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            QCOMPARE(f.readAll(), photo(Qt::blue));
-            QCOMPARE(m_answerer->seen().size(), 0);   // SEM FOTO has a visit this month
-            QCOMPARE(DM->qryVisitasDoVisitante->recordCount(), 1);
-
-            clickRow(w->DBGrid1, com);
-            QTest::mouseClick(w->btFichaVisitante, Qt::LeftButton);
+            QCOMPARE(written(), photo(Qt::blue));
             QCOMPARE(m_answerer->texts(), QStringList{u"Não foi encontra registro de Visita com este CPF/RG !!!"_s});
 
+            pick(u"SEM FOTO"_s);
+            QVERIFY(w->Foto->picture().isEmpty());
+            QCOMPARE(LocalizaPorNome::wcpf, u"222"_s);
+            m_answerer->clear();
+            QTest::mouseClick(w->btFichaVisitante, Qt::LeftButton);
+            QCOMPARE(m_answerer->texts(), QStringList{noPhoto});
+            QCOMPARE(written(), photo(Qt::blue));   // the earlier file is left as it was
+
+            pick(u"OUTRA FOTO"_s);
+            QCOMPARE(w->Foto->picture().toJpeg(), photo(Qt::green));
+            m_answerer->clear();
+            QTest::mouseClick(w->btFichaVisitante, Qt::LeftButton);
+            QCOMPARE(written(), photo(Qt::green));
+
+            // An unreadable photo: its error, and no photo shown or written.
+            m_answerer->clear();
+            pick(u"FOTO ESTRAGADA"_s);
+            QCOMPARE(m_answerer->seen().size(), 1);
+            QVERIFY(m_answerer->texts().first().startsWith(u"JPEG error #"_s));
+            QVERIFY(w->Foto->picture().isEmpty());
+            m_answerer->clear();
+            QTest::mouseClick(w->btFichaVisitante, Qt::LeftButton);
+            QCOMPARE(m_answerer->texts(), QStringList{noPhoto});
+            QCOMPARE(written(), photo(Qt::green));
+
+            // The visit query follows the visitor picked.
+            pick(u"SEM FOTO"_s);
+            pick(u"COM FOTO"_s);
             m_answerer->clear();
             w->mskDataFinal->setText(u"31/02/2026"_s);
             QTest::mouseClick(w->btFichaVisitante, Qt::LeftButton);
@@ -344,6 +376,40 @@ private slots:
             QCOMPARE(m_answerer->seen().first().caption, u"Quelmora"_s);
         });
         QFile::remove(temp);
+    }
+
+    void openBadgesShowNoFaceForAVisitorWithoutAPhoto()
+    {
+        start();
+        visitor(u"111"_s, u"ANA"_s, photo(Qt::red));
+        visitor(u"222"_s, u"BRUNO"_s, QByteArray());
+        visitor(u"333"_s, u"CAIO"_s, photo(Qt::green));
+        visitor(u"444"_s, u"DORA"_s, QByteArray("not a jpeg"));
+        visit(u"111"_s, 1);
+        visit(u"222"_s, 2);
+        visit(u"333"_s, 3);
+        visit(u"444"_s, 4);
+        withWindow<TFormCrachasAbertos>(FormPrincipal->btnBaixa, FormCrachasAbertos, [&](TFormCrachasAbertos *w) {
+            clickRow(w->DBGrid1, 0);
+            QCOMPARE(w->Foto->picture().toJpeg(), photo(Qt::red));
+            clickRow(w->DBGrid1, 1);   // an empty photo
+            QCOMPARE(w->lblNome->text(), u"BRUNO"_s);
+            QVERIFY(w->Foto->picture().isEmpty());
+            clickRow(w->DBGrid1, 2);
+            QCOMPARE(w->Foto->picture().toJpeg(), photo(Qt::green));
+            QCOMPARE(m_answerer->seen().size(), 0);
+            clickRow(w->DBGrid1, 3);   // unreadable
+            QCOMPARE(m_answerer->seen().size(), 1);
+            QVERIFY(w->Foto->picture().isEmpty());
+            // Leaving the badge box shows the badge typed, with its photo or none.
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w));
+            w->Localiza->setFocus();
+            w->Localiza->setText(u"2"_s);
+            w->DBGrid1->setFocus(Qt::TabFocusReason);
+            QCOMPARE(w->lblNome->text(), u"BRUNO"_s);
+            QVERIFY(w->Foto->picture().isEmpty());
+        });
     }
 
     void stripedRowsArePaleBlue()

@@ -175,7 +175,7 @@ private slots:
         QTest::mouseClick(FormPrincipal->btnCaptura, Qt::LeftButton);
         QCOMPARE(box->picture().kind(), Picture::Kind::Bitmap);
         QCOMPARE(box->picture().image().size(), QSize(640, 480));
-        QCOMPARE(box->size(), QSize(640, 480));
+        QCOMPARE(box->size(), QSize(320, 240));   // the box shows it scaled down
         QCOMPARE(box->pos(), corner);
 
         // After Stop the capture is the last frame received.
@@ -190,6 +190,68 @@ private slots:
         const QByteArray stored = box->picture().toJpeg();
         QCOMPARE(stored, Jpeg::encode(last, 90));
         QCOMPARE(Jpeg::decode(stored).size(), QSize(640, 480));
+    }
+
+    // Today's webcams run at 640 x 480 and more: both boxes keep 320 x 240
+    // and show the whole picture, never only its top-left quarter.
+    void bothBoxesShowTheWholePictureScaledDown()
+    {
+        start();
+        startCamera();   // the ninth format: 640 x 480
+        QTest::mouseClick(FormPrincipal->btnStop, Qt::LeftButton);
+        QImage frame;
+        FormPrincipal->VideoImage->GetBitmap(frame);
+        QCOMPARE(frame.size(), QSize(640, 480));
+        QTest::mouseClick(FormPrincipal->btnCaptura, Qt::LeftButton);
+        PictureBox *captured = FormPrincipal->imgFotoCapturada;
+        QCOMPARE(captured->size(), QSize(320, 240));
+        // What is stored is the whole frame, encoded as always.
+        QCOMPARE(captured->picture().toJpeg(), Jpeg::encode(frame, 90));
+
+        // The test picture halved: eight bars over the top two thirds, the
+        // grey ramp below. Shown unscaled, the box would hold four bars only.
+        struct Spot
+        {
+            QPoint at;
+            QColor colour;
+        };
+        const Spot spots[] = {{{3, 10}, Qt::white},   {{260, 10}, Qt::blue}, {{300, 10}, Qt::black},
+                              {{3, 236}, Qt::black},  {{316, 236}, Qt::white}};
+        for (PictureBox *box : {FormPrincipal->imgWebCam, captured}) {
+            const QImage shot = box->grab().toImage();
+            QCOMPARE(shot.size(), QSize(320, 240));
+            for (const Spot &spot : spots) {
+                const QColor seen = shot.pixelColor(spot.at);
+                const int distance = qAbs(seen.red() - spot.colour.red()) + qAbs(seen.green() - spot.colour.green())
+                                     + qAbs(seen.blue() - spot.colour.blue());
+                QVERIFY2(distance < 60, qPrintable(box->objectName() + u" at %1,%2: "_s.arg(spot.at.x())
+                                                       .arg(spot.at.y()) + seen.name()));
+            }
+        }
+
+        // Stored photos and photos from a file too: the bottom-right quarter
+        // of a 640 x 480 picture shows in the box's bottom-right quarter.
+        QImage quarters(640, 480, QImage::Format_RGB888);
+        quarters.fill(Qt::red);
+        QPainter(&quarters).fillRect(320, 240, 320, 240, Qt::blue);
+        const QByteArray stored = Jpeg::encode(quarters, 90);
+        const auto bottomRight = [captured] { return captured->grab().toImage().pixelColor(240, 180); };
+        FormPrincipal->BuscaFoto(stored, captured);
+        QCOMPARE(captured->picture().toJpeg(), stored);
+        QVERIFY2(bottomRight().blue() > 200 && bottomRight().red() < 60, qPrintable(bottomRight().name()));
+        captured->clear();
+        m_answerer->chooseFile(writeFile(u"grande.jpg"_s, stored));
+        doubleClickWebcam();
+        QCOMPARE(captured->picture().toJpeg(), stored);
+        QVERIFY2(bottomRight().blue() > 200 && bottomRight().red() < 60, qPrintable(bottomRight().name()));
+
+        // A picture smaller than the box stays at its size, centred.
+        FormPrincipal->BuscaFoto(photo(160, 120, Qt::green), captured);
+        const QImage small = captured->grab().toImage();
+        QVERIFY(small.pixelColor(160, 120).green() > 200);
+        QVERIFY(small.pixelColor(85, 65).green() > 200);
+        QVERIFY(small.pixelColor(75, 55).green() < 200);
+        QVERIFY(small.pixelColor(245, 185).green() < 200);
     }
 
     void photoFromAFile()

@@ -146,7 +146,7 @@ private slots:
         QCOMPARE(video.VideoStart(QString()), 0);
         video.SetResolutionByIndex(formatIndex);
         QTRY_VERIFY(video.framesDrawn() >= 2);
-        QCOMPARE(box.canvas().size(), QSize(320, 240));   // drawn unscaled into the box's bitmap
+        QCOMPARE(box.canvas().size(), size);   // the surface holds the whole frame
         QVERIFY(!allOneColour(box.canvas(), qRgb(0, 0, 0)));
         // White bar of the test picture at the top-left.
         const QColor topLeft = box.canvas().pixelColor(2, 2);

@@ -33,7 +33,12 @@ bool DeskFixture::start(const Options &options)
         parametros += "CameraDemonstracao=SIM\r\n";
     parametros += options.parametros;
     const QString database = options.missingDatabase ? db->folder() + u"/missing.fdb"_s : db->path();
-    station = std::make_unique<StationFixture>(StationFixture::connection(QString(), database, parametros));
+    // Through the server the station logs in with the server's password.
+    QByteArray password;
+    if (db->access() == TestDatabase::Access::Server)
+        password = "Password=" + TestDatabase::serverPassword().toUtf8() + "\r\n";
+    station = std::make_unique<StationFixture>(
+        StationFixture::connection(db->server(), database, password + parametros));
     DeskStartup::createDataModuleAndWindow();
     return !options.show || show();
 }

@@ -32,6 +32,10 @@ public:
 
     explicit DeskFixture(Database database = Database::PerStart) : m_database(database) {}
 
+    // A database of the test's own choosing (another access, an older
+    // release) may be put in db before start(); otherwise an embedded one
+    // with the demonstration places is made.
+
     bool start(const QByteArray &parametros = QByteArray());
     bool start(const Options &options);
     // Shows the main window and waits until it is exposed and has run its

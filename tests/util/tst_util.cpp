@@ -769,6 +769,24 @@ private slots:
         QCOMPARE(gridTexts(tab->gridAuditoria, 0).mid(2), (QStringList{u"RETENCAO"_s, QString(), u"1500"_s}));
     }
 
+    void aDatabaseBeforeEveryStepSaysSoInTheTabsThatNeedThem()
+    {
+        start(true, u"0001"_s);
+        QCOMPARE(shown().first(), u"1 ADMINISTRAÇÃO"_s);
+        TFrameRestricoes *restrictions = restrictionsTab();
+        QVERIFY(restrictions->lblSemRestricoes->isVisible());
+        QCOMPARE(restrictions->lblSemRestricoes->text(),
+                 u"Banco de dados sem a lista de restrições: execute db/upgrade-database."_s);
+        for (QWidget *w : std::initializer_list<QWidget *>{restrictions->txtDoctoRestricao, restrictions->txtMotivo,
+                                                           restrictions->btnIncluirRestricao,
+                                                           restrictions->btnExcluirRestricao})
+            QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+        TFramePrivacidade *privacy = privacyTab();
+        QVERIFY(privacy->lblSemRecursos->isVisible());
+        QVERIFY(!privacy->btnLocalizarTitular->isEnabled());
+        QCOMPARE(m_answerer->texts(), QStringList());
+    }
+
     void aDatabaseWithoutThePrivacyObjectsSaysSoAndTheOtherTabsWork()
     {
         start(true, u"0004"_s);

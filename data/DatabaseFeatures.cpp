@@ -1,0 +1,37 @@
+#include "data/DatabaseFeatures.h"
+
+#include "data/FDQuery.h"
+
+using namespace Qt::StringLiterals;
+
+DatabaseFeatures DatabaseFeatures::read(FDConnection &connection)
+{
+    FDQuery q(&connection,
+              {u"SELECT RDB$RELATION_NAME AS NOME FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s,
+               u"UNION ALL SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s,
+               u"UNION ALL SELECT RDB$TRIGGER_NAME FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s,
+               u"UNION ALL SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s,
+               u"UNION ALL SELECT RDB$EXCEPTION_NAME FROM RDB$EXCEPTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s});
+    q.open();
+    QSet<QString> objects;
+    for (int row = 0; row < q.recordCount(); ++row)
+        objects.insert(q.value(row, u"NOME"_s).toString().trimmed().toUpper());
+    q.close();
+    return DatabaseFeatures(std::move(objects));
+}
+
+bool DatabaseFeatures::restrictions() const
+{
+    return has(u"RESTRICOES"_s);
+}
+
+bool DatabaseFeatures::privacy() const
+{
+    return has(u"AUDITORIA_PRIVACIDADE"_s) && has(u"GEN_PSEUDONIMO"_s) && has(u"GEN_AUDITORIA_PRIVACIDADE"_s)
+           && has(u"AUDITORIA_PRIVACIDADE_ID"_s);
+}
+
+bool DatabaseFeatures::nameIndex() const
+{
+    return has(u"NOME_TRIGRAMAS"_s);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+class FDConnection;
+
+// What the upgrade steps of db/upgrades added that this database has. A
+// site may run a newer desk on a database not upgraded yet: each feature is
+// then left out, never an SQL error. Read with one look at the system
+// tables when a connection opens (FDConnection::features()).
+class DatabaseFeatures
+{
+public:
+    DatabaseFeatures() = default;
+    explicit DatabaseFeatures(QSet<QString> objects) : m_objects(std::move(objects)) {}
+
+    // The names of the database's own tables, generators, triggers,
+    // procedures and exceptions, upper case.
+    static DatabaseFeatures read(FDConnection &connection);
+
+    bool has(const QString &object) const { return m_objects.contains(object); }
+
+    // The list of restricted documents (table RESTRICOES).
+    bool restrictions() const;
+    // The audit table, its key and the pseudonym numbering of the privacy work.
+    bool privacy() const;
+    // The name index kept by the trigger of VISITANTES (it may still be
+    // being built for the visitors stored before it: see NameSearch).
+    bool nameIndex() const;
+
+private:
+    QSet<QString> m_objects;
+};
