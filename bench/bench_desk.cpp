@@ -35,7 +35,7 @@
 #include "data/U_DM.h"
 #include "desk/DeskStartup.h"
 #include "desk/badges/uFormLocalizaPorNome.h"
-#include "desk/devices/PictureBox.h"
+#include "ui/PictureBox.h"
 #include "desk/uFormPrincipal.h"
 #include "ui/Jpeg.h"
 
@@ -371,6 +371,8 @@ int main(int argc, char **argv)
     }
     // Owned by the main window, as the desk opens it.
     g_search = new TForm_LocalizaPorNome(FormPrincipal);
+    QObject::connect(g_search, &TForm_LocalizaPorNome::visitanteEscolhido, FormPrincipal,
+                     &TFormPrincipal::LocalizaDocumento);
     g_search->show();
 
     benchmark::RunSpecifiedBenchmarks();

@@ -23,6 +23,7 @@
 
 #include "../tests/support/TestDatabase.h"
 
+#include "data/DocumentNumber.h"
 #include "data/DataModuleBase.h"
 #include "data/DatabaseError.h"
 #include "data/FDConnection.h"
@@ -30,8 +31,8 @@
 #include "data/StationFile.h"
 #include "data/StoredProc.h"
 #include "data/U_DM.h"
-#include "desk/VisitRegistration.h"
-#include "desk/devices/Picture.h"
+#include "data/VisitRegistration.h"
+#include "ui/Picture.h"
 #include "ui/StandardErrorBox.h"
 
 #include <QGuiApplication>
@@ -222,7 +223,7 @@ int runWorker(const Options &o)
             timer.start();
             // The capture is encoded when the visit is saved.
             visit.photo = Picture::fromBitmap(frames.at(rng.bounded(int(frames.size())))).toJpeg();
-            log.write({u"BEGIN"_s, token, VisitRegistration::normalisedDocument(document),
+            log.write({u"BEGIN"_s, token, DocumentNumber::normalised(document),
                        QString::number(badge), visit.name, visit.company, visit.phone, visit.otherDocument,
                        visit.placeId.toString(), visit.visited, visit.obs, QString::number(visit.type),
                        visit.deadline.toString(Qt::ISODate), md5(visit.photo)});

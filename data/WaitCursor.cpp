@@ -1,13 +1,26 @@
 #include "data/WaitCursor.h"
 
-#include <QCursor>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QThread>
+
+namespace {
+WaitCursor::Indicator &indicator()
+{
+    static WaitCursor::Indicator instance;
+    return instance;
+}
+} // namespace
+
+void WaitCursor::setIndicator(Indicator i)
+{
+    indicator() = std::move(i);
+}
 
 WaitCursor::WaitCursor()
 {
-    if (qGuiApp && QThread::currentThread() == qGuiApp->thread()) {
-        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (indicator() && app && QThread::currentThread() == app->thread()) {
+        indicator()(true);
         m_active = true;
     }
 }
@@ -15,5 +28,5 @@ WaitCursor::WaitCursor()
 WaitCursor::~WaitCursor()
 {
     if (m_active)
-        QGuiApplication::restoreOverrideCursor();
+        indicator()(false);
 }

@@ -1,10 +1,19 @@
 #pragma once
 
-// Shows the busy mouse pointer for as long as it lives. Every database call
-// holds one; nested guards are harmless. Does nothing without a GUI.
+#include <functional>
+
+// Shows that the program is busy for as long as it lives: every database
+// call holds one, and nested guards are harmless. The data layer draws
+// nothing itself: a program with windows installs how the busy state is
+// shown (the busy mouse pointer); without one, or on any thread other than
+// the one that runs the windows, a guard does nothing.
 class WaitCursor
 {
 public:
+    // Called with true when a guard begins and with false when it ends.
+    using Indicator = std::function<void(bool busy)>;
+    static void setIndicator(Indicator indicator);
+
     WaitCursor();
     ~WaitCursor();
     WaitCursor(const WaitCursor &) = delete;

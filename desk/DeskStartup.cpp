@@ -2,7 +2,7 @@
 
 #include "data/U_DM.h"
 #include "desk/uFormPrincipal.h"
-#include "ui/Messages.h"
+#include "ui/DataHooks.h"
 #include "ui/Style.h"
 
 #include <QApplication>
@@ -16,7 +16,7 @@ void initialise(QApplication &app)
     QApplication::setApplicationName(u"Quelmora"_s);
     QApplication::setApplicationVersion(u"6.5"_s);
     applyNamedStyle(app, u"Cobalt XEMedia"_s);
-    TDataModuleBase::setFailureReporter(&Messages::plain);
+    DataHooks::install();
 }
 
 void createDataModuleAndWindow()

@@ -1,9 +1,10 @@
 #include "desk/uFormPrincipal.h"
 
-#include "desk/VisitRegistration.h"
+#include "data/VisitRegistration.h"
 
 #include "data/AccessRestriction.h"
 #include "data/DatabaseError.h"
+#include "data/DocumentNumber.h"
 #include "data/FDQuery.h"
 #include "data/IniFile.h"
 #include "data/StationFile.h"
@@ -11,21 +12,21 @@
 #include "data/WaitCursor.h"
 #include "desk/badges/uFormCrachasAbertos.h"
 #include "desk/badges/uFormLocalizaPorNome.h"
-#include "desk/devices/LabelQueue.h"
+#include "desk/devices/LabelOutput.h"
 #include "desk/devices/LabelZebra.h"
-#include "desk/reports/ReportLayouts.h"
-#include "desk/reports/ReportPreview.h"
+#include "desk/reports/FichaDeVisitas.h"
 #include "desk/reports/uFormRelatorios.h"
-#include "desk/devices/PictureBox.h"
+#include "ui/PictureBox.h"
 #include "desk/devices/TVideoImage.h"
 #include "ui/Messages.h"
-#include "ui/DateText.h"
+#include "data/DateText.h"
 #include "ui/EnterKeyRule.h"
 #include "ui/FieldExit.h"
 #include "ui/ModalWindow.h"
 #include "ui/ScrollingForm.h"
 #include "ui/StandardErrorBox.h"
 #include "ui/TextFieldValidator.h"
+#include "ui/TabOrder.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -103,8 +104,7 @@ void TFormPrincipal::FormCreate()
     for (QAbstractButton *b : rgTipo->buttons())
         order.append(b);
     order.append(mskVectoIntegracao);
-    for (qsizetype i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order.at(i - 1), order.at(i));
+    TabOrder::set(order);
 
     if (DM)
         DBLookupComboBox_Localidades->setListSource(DM->DS_Localidades, u"LOCALIDADE"_s, u"ID"_s);
@@ -120,15 +120,21 @@ void TFormPrincipal::FormCreate()
     connect(btnGravar, &QPushButton::clicked, this, &TFormPrincipal::btnGravarClick);
     connect(btnEtiqueta, &QPushButton::clicked, this, &TFormPrincipal::btnEtiquetaClick);
     connect(btnBaixa, &QPushButton::clicked, this, [this] {
-        openModalWindow(FormCrachasAbertos, this, u"Erro ao tentar exibir o Formulário de Baixa de Crachas !!"_s);
+        openModalWindow(FormCrachasAbertos, u"Erro ao tentar exibir o Formulário de Baixa de Crachas !!"_s,
+                        [this] { return new TFormCrachasAbertos(NomePortaria, this); });
     });
     connect(btnFichaVisitas, &QPushButton::clicked, this, &TFormPrincipal::btnFichaVisitasClick);
     connect(btnRelatorios, &QPushButton::clicked, this, [this] {
         openModalWindow(Form_Relatorios, this, u"Erro ao tentar exibir o Formulário de Relatórios !!"_s);
     });
     connect(btnLocalizaNome, &QPushButton::clicked, this, [this] {
-        openModalWindow(Form_LocalizaPorNome, this,
-                        u"Erro ao tentar exibir o Formulário de Localização por Nomes !!"_s);
+        openModalWindow(Form_LocalizaPorNome, u"Erro ao tentar exibir o Formulário de Localização por Nomes !!"_s,
+                        [this] {
+                            auto *window = new TForm_LocalizaPorNome(this);
+                            connect(window, &TForm_LocalizaPorNome::visitanteEscolhido, this,
+                                    &TFormPrincipal::LocalizaDocumento);
+                            return window;
+                        });
     });
     connect(rgTipo, &RadioGroup::itemClicked, this, &TFormPrincipal::rgTipoClick);
     FieldExit::install(txtDocto, [this] { txtDoctoExit(); });
@@ -270,13 +276,7 @@ void TFormPrincipal::imgWebCamDblClick()
 
 void TFormPrincipal::BuscaFoto(const QVariant &Field, PictureBox *Img)
 {
-    if (Field.isNull())
-        return;
-    const QByteArray bytes = Field.toByteArray();
-    if (bytes.isEmpty())
-        return;
-    // A box that shows the picture unscaled needs only its own area decoded.
-    Img->setPicture(Picture::fromJpeg(bytes, Img->visibleArea()));
+    Img->showStoredPhoto(Field);
 }
 
 void TFormPrincipal::FormShow()
@@ -312,7 +312,7 @@ void TFormPrincipal::txtDoctoExit()
 
 QString TFormPrincipal::Remove(const QString &text)
 {
-    return VisitRegistration::normalisedDocument(text);
+    return DocumentNumber::normalised(text);
 }
 
 void TFormPrincipal::btnLocalizarClick()
@@ -366,6 +366,12 @@ void TFormPrincipal::btnLocalizarClick()
     m_lookupRunning = false;
 }
 
+void TFormPrincipal::LocalizaDocumento(const QString &documento)
+{
+    txtDocto->setText(documento);
+    btnLocalizar->click();
+}
+
 void TFormPrincipal::NaoEncontrouVisitante()
 {
     Messages::error(u"Visitante não encontrado com esse Documento.\n Cadastro como um novo Visitante."_s, this);
@@ -390,53 +396,47 @@ void TFormPrincipal::AtivaDesativaVectoIntegracao()
 
 int TFormPrincipal::numeroDoCracha() const
 {
-    const QString text = txtCracha->text().trimmed();
-    if (text.isEmpty())
-        return 0;
-    bool ok = false;
-    const int number = text.toInt(&ok);
-    return ok && number >= 0 ? number : -1;
+    return VisitRegistration::badgeNumber(txtCracha->text());
 }
 
 void TFormPrincipal::btnGravarClick()
 {
-    if (imgFotoCapturada->picture().isEmpty()) {
-        Messages::error(u"A Foto não foi capturada !!!"_s, this);
-        return;
-    }
-    QString document = txtDocto->text();
-    while (!document.isEmpty() && document.front() <= u' ')
-        document.remove(0, 1);
-    while (!document.isEmpty() && document.back() <= u' ')
-        document.chop(1);
-    if (document.isEmpty()) {
-        Messages::error(u"O número do CPF/RG não pode ser nulo !!!"_s, this);
-        txtDocto->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    if (DBLookupComboBox_Localidades->currentText().isEmpty()) {
-        Messages::error(u"Escolha alguma Localidade para ser Visitada !!!"_s, this);
-        DBLookupComboBox_Localidades->showPopup();
-        return;
-    }
-    const int cracha = numeroDoCracha();
-    if (cracha < 0) {
-        Messages::error(u"Número de crachá inválido: informe um número inteiro maior que zero, "
-                        u"ou deixe o campo vazio quando nenhum crachá for entregue."_s,
-                        this);
-        txtCracha->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    StandardErrorBox::run([&] {
-        if (cracha > 0 && VerificaCrachaAberto(cracha)) {
+    using VisitRegistration::Refusal;
+    StandardErrorBox::run([this] {
+        VisitRegistration::FormState form;
+        form.hasPhoto = !imgFotoCapturada->picture().isEmpty();
+        form.document = txtDocto->text();
+        form.placeShown = DBLookupComboBox_Localidades->currentText();
+        form.badgeText = txtCracha->text();
+        const VisitRegistration::Verdict verdict = VisitRegistration::check(*DM, form);
+        switch (verdict.refusal) {
+        case Refusal::None:
+            GravaVisitante();
+            break;
+        case Refusal::NoPhoto:
+            Messages::error(u"A Foto não foi capturada !!!"_s, this);
+            break;
+        case Refusal::NoDocument:
+            Messages::error(u"O número do CPF/RG não pode ser nulo !!!"_s, this);
+            txtDocto->setFocus(Qt::OtherFocusReason);
+            break;
+        case Refusal::NoPlace:
+            Messages::error(u"Escolha alguma Localidade para ser Visitada !!!"_s, this);
+            DBLookupComboBox_Localidades->showPopup();
+            break;
+        case Refusal::InvalidBadge:
+            Messages::error(u"Número de crachá inválido: informe um número inteiro maior que zero, "
+                            u"ou deixe o campo vazio quando nenhum crachá for entregue."_s,
+                            this);
+            txtCracha->setFocus(Qt::OtherFocusReason);
+            break;
+        case Refusal::BadgeInUse:
             Messages::error(u"ATENÇÃO - Número de Crachá já cadastrado.!!!"_s, this);
-            return;
+            break;
+        case Refusal::Restricted:
+            RecusaRestricao(verdict.restriction);
+            break;
         }
-        if (const auto motivo = AccessRestriction::reason(*DM->qryRestricao, Remove(txtDocto->text()))) {
-            RecusaRestricao(*motivo);
-            return;
-        }
-        GravaVisitante();
     });
 }
 
@@ -521,12 +521,7 @@ void TFormPrincipal::Etiqueta_Zebra()
     values.place = DBLookupComboBox_Localidades->currentText();
     values.date = QDate::currentDate();
     WaitCursor wait;
-    const QByteArray label = LabelZebra::build(values);
-    QString queue;
-    if (LabelQueue::isQueue(PortaEtiqueta, &queue))
-        LabelQueue::send(queue, label);
-    else
-        LabelZebra::write(PortaEtiqueta, label);
+    LabelOutput::send(PortaEtiqueta, LabelZebra::build(values));
 }
 
 void TFormPrincipal::btnFichaVisitasClick()
@@ -537,20 +532,7 @@ void TFormPrincipal::btnFichaVisitasClick()
         return;
     }
     StandardErrorBox::run([this] {
-        FDQuery *q = DM->qryVisitasDoVisitante;
-        q->close();
-        // Searched as the lookup stores documents, punctuation removed.
-        q->setParam(0, Remove(txtDocto->text()));
-        q->setParam(1, DateText::parse(u"01/01/2000"_s));
-        q->setParam(2, QDate::currentDate());
-        q->open();
-        q->first();
-        if (!q->isEmpty()) {
-            const Report::Renderer report(ReportLayouts::fichaDoVisitante(), DM->DS_VisitasDoVisitante);
-            ReportPreview(report, this).exec();
-        } else {
-            Messages::information(u"Não foi encontra registro de Visita com este CPF/RG !!!"_s, this);
-        }
+        FichaDeVisitas::imprime(txtDocto->text(), this);
         LimpaDados();
     });
 }

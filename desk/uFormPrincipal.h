@@ -31,17 +31,18 @@ public:
 
     void FechaAplicacao();
 
-    // Shows a stored photo (the FOTO field of a record) in a picture box; a
-    // null or empty field keeps the picture the box had. Throws when the
-    // bytes are not a readable JPEG.
+    // Shows a stored photo (the FOTO field of a record) in a picture box:
+    // PictureBox::showStoredPhoto under the desk's own name.
     void BuscaFoto(const QVariant &Field, PictureBox *Img);
     void CapturaFoto();
 
-    // The document as stored: every "-", ".", "," and "/" removed, nothing
-    // else changed.
+    // The document as stored: DocumentNumber::normalised under the desk's
+    // own name.
     static QString Remove(const QString &text);
 
     void btnLocalizarClick();
+    // The lookup of a document handed over by another window, as if typed.
+    void LocalizaDocumento(const QString &documento);
     void NaoEncontrouVisitante();
     void AtivaDesativaVectoIntegracao();
     void btnGravarClick();

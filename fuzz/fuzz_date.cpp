@@ -3,7 +3,7 @@
 // A date given is the one typed: day, month and year in digits only, with
 // nothing but blanks around them, the year in four.
 
-#include "ui/DateText.h"
+#include "data/DateText.h"
 
 #include <QDate>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // text without "-", ".", "," and "/", and normalising it again changes
 // nothing.
 
-#include "desk/uFormPrincipal.h"
+#include "data/DocumentNumber.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString typed = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QString stored = TFormPrincipal::Remove(typed);
+    const QString stored = DocumentNumber::normalised(typed);
 
     qsizetype next = 0;   // stored must be typed with only the separators taken out
     for (QChar c : typed) {
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             abort();
         ++next;
     }
-    if (next != stored.size() || TFormPrincipal::Remove(stored) != stored)
+    if (next != stored.size() || DocumentNumber::normalised(stored) != stored)
         abort();
     return 0;
 }

@@ -1,7 +1,7 @@
 #include "ui/BandedReport.h"
 
 #include "data/FDQuery.h"
-#include "ui/DateText.h"
+#include "data/DateText.h"
 #include "ui/Jpeg.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "ui/DBGrid.h"
 
-#include "ui/DateText.h"
+#include "data/DateText.h"
 
 #include <QDate>
 #include <QHeaderView>

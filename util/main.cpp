@@ -1,6 +1,6 @@
 #include "util/uDM.h"
 #include "util/uPrincipal.h"
-#include "ui/Messages.h"
+#include "ui/DataHooks.h"
 
 #include <QApplication>
 
@@ -10,7 +10,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Util"_s);
-    TDataModuleBase::setFailureReporter(&Messages::plain);
+    DataHooks::install();
     Util::DM = new Util::TDM;
     Form_Principal = new TForm_Principal;
     Form_Principal->show();

@@ -1,7 +1,7 @@
 #include "util/uDM.h"
 
 #include "data/FDQuery.h"
-#include "util/CachedQuery.h"
+#include "data/CachedQuery.h"
 
 using namespace Qt::StringLiterals;
 

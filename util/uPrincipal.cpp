@@ -10,7 +10,8 @@
 #include "ui/StandardErrorBox.h"
 #include "ui/TextFieldValidator.h"
 #include "ui/TypicalText.h"
-#include "util/CachedQuery.h"
+#include "ui/TabOrder.h"
+#include "data/CachedQuery.h"
 #include "util/uDM.h"
 #include "util/uPrivacidade.h"
 #include "util/uRestricoes.h"
@@ -71,8 +72,7 @@ TForm_Principal::TForm_Principal(QWidget *parent)
     const QList<QWidget *> order{DBEdit_ID, DBEdit_LOCALIDADE, DBGrid1, BitBtn2, BtnIncluir,
                                  btnExcluirLocalidade, BtnAlterar, BtnCancelar, btnPrimeiro,
                                  btnAnterior, btnProximo, btnUltimo};
-    for (qsizetype i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order.at(i - 1), order.at(i));
+    TabOrder::set(order);
 
     CachedQuery *q = DM->qryLocalidades;
     connect(q, &CachedQuery::currentChanged, this, &TForm_Principal::mostraLinhaAtual);

@@ -13,6 +13,7 @@
 #include "ui/StandardErrorBox.h"
 #include "ui/TextFieldValidator.h"
 #include "ui/TypicalText.h"
+#include "ui/TabOrder.h"
 #include "util/RelatorioTitular.h"
 #include "util/uDM.h"
 
@@ -65,8 +66,7 @@ TFramePrivacidade::TFramePrivacidade(QWidget *parent)
     const QList<QWidget *> order{txtTitular,   btnLocalizarTitular, btnExportarTitular,  btnAnonimizarTitular,
                                  gridVisitasTitular, spnMeses,     btnSimular,          btnRetencao,
                                  btnCancelarRetencao, gridAuditoria};
-    for (qsizetype i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order.at(i - 1), order.at(i));
+    TabOrder::set(order);
 
     connect(btnLocalizarTitular, &QPushButton::clicked, this, &TFramePrivacidade::btnLocalizarTitularClick);
     connect(btnExportarTitular, &QPushButton::clicked, this, &TFramePrivacidade::btnExportarTitularClick);

@@ -1,12 +1,11 @@
 #include "desk/badges/uFormCrachasAbertos.h"
 
-#include "desk/VisitRegistration.h"
+#include "data/VisitRegistration.h"
 
 #include "data/FDQuery.h"
 #include "data/U_DM.h"
-#include "desk/devices/PictureBox.h"
+#include "ui/PictureBox.h"
 #include "desk/reports/PessoasNoLocal.h"
-#include "desk/uFormPrincipal.h"
 #include "ui/DBGrid.h"
 #include "ui/EnterKeyRule.h"
 #include "ui/FieldExit.h"
@@ -14,6 +13,7 @@
 #include "ui/StandardErrorBox.h"
 #include "ui/TypicalText.h"
 
+#include <QShowEvent>
 #include <QTime>
 
 #include <exception>
@@ -22,15 +22,9 @@ using namespace Qt::StringLiterals;
 
 TFormCrachasAbertos *FormCrachasAbertos = nullptr;
 
-namespace CrachasAbertos {
-int wcracha = 0;
-QString wcpf;
-} // namespace CrachasAbertos
-
-using namespace CrachasAbertos;
-
-TFormCrachasAbertos::TFormCrachasAbertos(QWidget *parent)
+TFormCrachasAbertos::TFormCrachasAbertos(const QString &portaria, QWidget *parent)
     : QDialog(parent)
+    , m_portaria(portaria)
 {
     setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -80,8 +74,7 @@ void TFormCrachasAbertos::mostraFoto()
     // Another visitor's face beside this one's name would be a wrong
     // identification: a visitor without a readable photo shows none.
     Foto->clear();
-    if (FormPrincipal)
-        FormPrincipal->BuscaFoto(DM->qryCrachasEmAberto->fieldByName(u"FOTO"_s), Foto);
+    Foto->showStoredPhoto(DM->qryCrachasEmAberto->fieldByName(u"FOTO"_s));
 }
 
 void TFormCrachasAbertos::DBGrid1CellClick(const QModelIndex &index)
@@ -90,12 +83,12 @@ void TFormCrachasAbertos::DBGrid1CellClick(const QModelIndex &index)
     if (!index.isValid() || q->isEmpty())
         return;
     q->setRecNo(index.row());
-    wcracha = q->fieldByName(u"CRACHA"_s).toInt();
-    wcpf = q->fieldByName(u"CPF"_s).toString();
+    m_wcracha = q->fieldByName(u"CRACHA"_s).toInt();
+    m_wcpf = q->fieldByName(u"CPF"_s).toString();
     if (!StandardErrorBox::run([this] { mostraFoto(); }))
         return;
     lblNome->setText(q->fieldByName(u"NOME"_s).toString());
-    Localiza->setText(QString::number(wcracha));
+    Localiza->setText(QString::number(m_wcracha));
 }
 
 void TFormCrachasAbertos::LocalizaExit()
@@ -104,8 +97,8 @@ void TFormCrachasAbertos::LocalizaExit()
     if (q->isEmpty()) {
         Localiza->clear();
         lblNome->clear();
-        wcpf.clear();
-        wcracha = 0;
+        m_wcpf.clear();
+        m_wcracha = 0;
         return;
     }
     // A number some listed badge has becomes the current row; any other
@@ -122,8 +115,8 @@ void TFormCrachasAbertos::LocalizaExit()
     }
     Localiza->setText(q->fieldByName(u"CRACHA"_s).toString());
     lblNome->setText(q->fieldByName(u"NOME"_s).toString());
-    wcpf = q->fieldByName(u"CPF"_s).toString();
-    wcracha = q->fieldByName(u"CRACHA"_s).toInt();
+    m_wcpf = q->fieldByName(u"CPF"_s).toString();
+    m_wcracha = q->fieldByName(u"CRACHA"_s).toInt();
     DBGrid1->selectRow(q->recNo());
     StandardErrorBox::run([this] { mostraFoto(); });
 }
@@ -137,7 +130,7 @@ void TFormCrachasAbertos::BitBtn1Click()
     if (!Messages::confirm(u"Confirma o Retorno do Cracha ?"_s, this))
         return;
     try {
-        VisitRegistration::checkOut(*DM, wcpf, wcracha);
+        VisitRegistration::checkOut(*DM, m_wcpf, m_wcracha);
         DM->qryCrachasEmAberto->close();
         DM->qryCrachasEmAberto->open();
     } catch (const std::exception &) {
@@ -153,5 +146,5 @@ void TFormCrachasAbertos::BitBtn1Click()
 void TFormCrachasAbertos::btnImpressaoClick()
 {
     // Read apart from the list: the window stays as it was.
-    StandardErrorBox::run([this] { PessoasNoLocal::imprime(NomePortaria, this); });
+    StandardErrorBox::run([this] { PessoasNoLocal::imprime(m_portaria, this); });
 }

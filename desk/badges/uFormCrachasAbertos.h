@@ -10,7 +10,12 @@ class TFormCrachasAbertos : public QDialog, public Ui::TFormCrachasAbertos
 {
     Q_OBJECT
 public:
-    explicit TFormCrachasAbertos(QWidget *parent = nullptr);
+    // The gatehouse names the list of who is inside that the window prints.
+    explicit TFormCrachasAbertos(const QString &portaria, QWidget *parent = nullptr);
+
+    // The badge a check-out acts on, and its visitor's document.
+    int wcracha() const { return m_wcracha; }
+    const QString &wcpf() const { return m_wcpf; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -22,13 +27,11 @@ private:
     void BitBtn1Click();
     void btnImpressaoClick();
     void mostraFoto();
+
+    QString m_portaria;
+    int m_wcracha = 0;
+    QString m_wcpf;
 };
 
 // The open window, while it is open.
 extern TFormCrachasAbertos *FormCrachasAbertos;
-
-// The badge a check-out acts on, kept for the whole run.
-namespace CrachasAbertos {
-extern int wcracha;
-extern QString wcpf;
-} // namespace CrachasAbertos

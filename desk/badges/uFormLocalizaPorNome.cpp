@@ -4,10 +4,9 @@
 #include "data/FDQuery.h"
 #include "data/NameSearch.h"
 #include "data/U_DM.h"
-#include "desk/devices/PictureBox.h"
-#include "desk/uFormPrincipal.h"
+#include "ui/PictureBox.h"
 #include "ui/DBGrid.h"
-#include "ui/DateText.h"
+#include "data/DateText.h"
 #include "ui/Messages.h"
 #include "ui/StandardErrorBox.h"
 #include "ui/TypicalText.h"
@@ -15,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QSaveFile>
+#include <QShowEvent>
 #include <QTimer>
 
 #include <stdexcept>
@@ -22,12 +22,6 @@
 using namespace Qt::StringLiterals;
 
 TForm_LocalizaPorNome *Form_LocalizaPorNome = nullptr;
-
-namespace LocalizaPorNome {
-QString wcpf;
-} // namespace LocalizaPorNome
-
-using LocalizaPorNome::wcpf;
 
 TForm_LocalizaPorNome::TForm_LocalizaPorNome(QWidget *parent)
     : QDialog(parent)
@@ -125,15 +119,12 @@ void TForm_LocalizaPorNome::DBGrid1CellClick(const QModelIndex &index)
     if (!index.isValid() || q->isEmpty())
         return;
     q->setRecNo(index.row());
-    wcpf = q->fieldByName(u"CPF"_s).toString();
+    m_wcpf = q->fieldByName(u"CPF"_s).toString();
     // Another visitor's face beside this one's name would be a wrong
     // identification: a visitor without a readable photo shows none, and
     // the visit action then has no photo to write.
     Foto->clear();
-    if (!StandardErrorBox::run([this, q] {
-            if (FormPrincipal)
-                FormPrincipal->BuscaFoto(q->fieldByName(u"FOTO"_s), Foto);
-        }))
+    if (!StandardErrorBox::run([this, q] { Foto->showStoredPhoto(q->fieldByName(u"FOTO"_s)); }))
         return;
     lblNome->setText(u"Nome: "_s + q->fieldByName(u"NOME"_s).toString()
                      + u"  Empresa: "_s + q->fieldByName(u"EMPRESA"_s).toString()
@@ -144,11 +135,10 @@ void TForm_LocalizaPorNome::DBGrid1CellClick(const QModelIndex &index)
 void TForm_LocalizaPorNome::DBGrid1DblClick(const QModelIndex &index)
 {
     FDQuery *q = DM->qryLocalizaPorNome;
-    if (!index.isValid() || q->isEmpty() || !FormPrincipal)
+    if (!index.isValid() || q->isEmpty())
         return;
     q->setRecNo(index.row());
-    FormPrincipal->txtDocto->setText(q->fieldByName(u"CPF"_s).toString());
-    FormPrincipal->btnLocalizar->click();
+    emit visitanteEscolhido(q->fieldByName(u"CPF"_s).toString());
 }
 
 void TForm_LocalizaPorNome::btFichaVisitanteClick()
@@ -164,7 +154,7 @@ void TForm_LocalizaPorNome::btFichaVisitanteClick()
 
         FDQuery *q = DM->qryVisitasDoVisitante;
         q->close();
-        q->setParam(0, wcpf);
+        q->setParam(0, m_wcpf);
         q->setParam(1, DateText::parse(mskDataInicial->text()));
         q->setParam(2, DateText::parse(mskDataFinal->text()));
         q->open();

@@ -13,6 +13,13 @@ class TForm_LocalizaPorNome : public QDialog, public Ui::TForm_LocalizaPorNome
 public:
     explicit TForm_LocalizaPorNome(QWidget *parent = nullptr);
 
+    // The visitor picked by the last click.
+    const QString &wcpf() const { return m_wcpf; }
+
+signals:
+    // A double click hands the visitor's document over to be looked up.
+    void visitanteEscolhido(const QString &documento);
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -27,12 +34,8 @@ private:
 
     QSet<QString> m_restritos;   // their documents, painted in red
     int m_verificados = 0;       // rows of the list checked so far
+    QString m_wcpf;
 };
 
 // The open window, while it is open.
 extern TForm_LocalizaPorNome *Form_LocalizaPorNome;
-
-// The visitor picked by the last click, kept for the whole run.
-namespace LocalizaPorNome {
-extern QString wcpf;
-} // namespace LocalizaPorNome

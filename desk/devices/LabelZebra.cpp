@@ -1,7 +1,7 @@
 #include "desk/devices/LabelZebra.h"
 
 #include "data/Windows1252.h"
-#include "ui/DateText.h"
+#include "data/DateText.h"
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 
 #include "desk/devices/CaptureFormatDialog.h"
 #include "desk/devices/DemoCamera.h"
-#include "desk/devices/PictureBox.h"
+#include "ui/PictureBox.h"
 #include "desk/devices/SystemCamera.h"
 #include "ui/StandardErrorBox.h"
 

@@ -1,6 +1,6 @@
 #include "desk/reports/ReportLayouts.h"
 
-#include "ui/DateText.h"
+#include "data/DateText.h"
 
 using namespace Qt::StringLiterals;
 using Report::Element;

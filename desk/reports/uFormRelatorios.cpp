@@ -4,9 +4,10 @@
 #include "data/U_DM.h"
 #include "desk/reports/ReportLayouts.h"
 #include "desk/reports/ReportPreview.h"
-#include "ui/DateText.h"
+#include "data/DateText.h"
 #include "ui/Messages.h"
 #include "ui/StandardErrorBox.h"
+#include "ui/TabOrder.h"
 
 #include <QShowEvent>
 
@@ -29,8 +30,7 @@ TForm_Relatorios::TForm_Relatorios(QWidget *parent)
     DBLookupComboBox_LocalVisitado->setListSource(DM->DS_Localidades, u"LOCALIDADE"_s, u"ID"_s);
     QList<QWidget *> order{DBLookupComboBox_LocalVisitado, btImprimir, MaskEdit1, MaskEdit2};
     QWidget::setTabOrder(RadioGroup1->buttons().last(), order.first());
-    for (qsizetype i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order.at(i - 1), order.at(i));
+    TabOrder::set(order);
     connect(RadioGroup1, &RadioGroup::itemClicked, this, &TForm_Relatorios::RadioGroup1Click);
     connect(btImprimir, &QPushButton::clicked, this, &TForm_Relatorios::btImprimirClick);
 }

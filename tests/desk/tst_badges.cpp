@@ -10,7 +10,7 @@
 #include "desk/DeskStartup.h"
 #include "desk/badges/uFormCrachasAbertos.h"
 #include "desk/badges/uFormLocalizaPorNome.h"
-#include "desk/devices/PictureBox.h"
+#include "ui/PictureBox.h"
 #include "desk/uFormPrincipal.h"
 #include "ui/DBGrid.h"
 #include "ui/Jpeg.h"
@@ -151,8 +151,8 @@ private slots:
             QVERIFY(w->DBGrid1->isEnabled());
 
             clickRow(w->DBGrid1, 0);
-            QCOMPARE(CrachasAbertos::wcracha, 4);
-            QCOMPARE(CrachasAbertos::wcpf, u"111"_s);
+            QCOMPARE(w->wcracha(), 4);
+            QCOMPARE(w->wcpf(), u"111"_s);
             QCOMPARE(w->lblNome->text(), u"ANA"_s);
             QCOMPARE(w->Localiza->text(), u"4"_s);
             QCOMPARE(w->Foto->picture().toJpeg(), photo(Qt::red));
@@ -195,7 +195,7 @@ private slots:
             m_answerer->answerWith(QMessageBox::No);
             QTest::mouseClick(w->BitBtn1, Qt::LeftButton);   // leaving the box looks 8 up
             QCOMPARE(w->lblNome->text(), u"BRUNO"_s);
-            QCOMPARE(CrachasAbertos::wcracha, 8);
+            QCOMPARE(w->wcracha(), 8);
             QCOMPARE(openBadges(), (QStringList{u"3"_s, u"8"_s}));   // No: nothing changes
             QCOMPARE(w->Localiza->text(), u"8"_s);
 
@@ -232,8 +232,8 @@ private slots:
             QCOMPARE(w->lblNome->text(), u"ANA"_s);
             QCOMPARE(w->Foto->picture().toJpeg(), photo(Qt::red));
             QCOMPARE(gridColumn(w->DBGrid1, 0), QStringList{u"4"_s});
-            QCOMPARE(CrachasAbertos::wcracha, 4);
-            QCOMPARE(CrachasAbertos::wcpf, u"111"_s);
+            QCOMPARE(w->wcracha(), 4);
+            QCOMPARE(w->wcpf(), u"111"_s);
 
             // Back again: pressing once more closes the same badge.
             DM->FDConn->setParam(u"Database"_s, m_desk.db->path());
@@ -288,7 +288,7 @@ private slots:
             clickRow(w->DBGrid1, maria);
             QCOMPARE(w->lblNome->text(),
                      u"Nome: MARIA SILVA  Empresa: EMPRESA 111  Visitado: SR. X  Telefone: 5555-111"_s);
-            QCOMPARE(LocalizaPorNome::wcpf, u"111"_s);
+            QCOMPARE(w->wcpf(), u"111"_s);
             QCOMPARE(w->Foto->picture().toJpeg(), photo(Qt::green));
 
             // Double click: the main window looks the visitor up behind.
@@ -343,7 +343,7 @@ private slots:
 
             pick(u"SEM FOTO"_s);
             QVERIFY(w->Foto->picture().isEmpty());
-            QCOMPARE(LocalizaPorNome::wcpf, u"222"_s);
+            QCOMPARE(w->wcpf(), u"222"_s);
             m_answerer->clear();
             QTest::mouseClick(w->btFichaVisitante, Qt::LeftButton);
             QCOMPARE(m_answerer->texts(), QStringList{noPhoto});

@@ -6,7 +6,7 @@
 #include "desk/DeskStartup.h"
 #include "desk/devices/CaptureFormatDialog.h"
 #include "desk/devices/DemoCamera.h"
-#include "desk/devices/PictureBox.h"
+#include "ui/PictureBox.h"
 #include "desk/devices/TVideoImage.h"
 #include "desk/uFormPrincipal.h"
 #include "ui/Jpeg.h"

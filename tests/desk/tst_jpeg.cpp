@@ -1,5 +1,5 @@
 // Photos as JPEG through libjpeg: what is stored and what is refused.
-#include "desk/devices/Picture.h"
+#include "ui/Picture.h"
 #include "ui/Jpeg.h"
 
 #include <QFile>

@@ -102,7 +102,7 @@ private slots:
     {
         start();
         storeTypicalVisitors();
-        TFormCrachasAbertos window(FormPrincipal);
+        TFormCrachasAbertos window(NomePortaria, FormPrincipal);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_COMPARE(window.DBGrid1->model()->rowCount(), 2);

@@ -15,7 +15,7 @@
 #include "data/FDQuery.h"
 #include "data/U_DM.h"
 #include "desk/DeskStartup.h"
-#include "desk/devices/PictureBox.h"
+#include "ui/PictureBox.h"
 #include "desk/uFormPrincipal.h"
 #include "ui/Jpeg.h"
 

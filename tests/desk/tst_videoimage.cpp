@@ -1,7 +1,7 @@
 // The webcam object with the demonstration device: device choice, format
 // list, frames drawn on the user-interface thread, newest frame only.
 #include "desk/devices/DemoCamera.h"
-#include "desk/devices/PictureBox.h"
+#include "ui/PictureBox.h"
 #include "desk/devices/TVideoImage.h"
 
 #include <QThread>

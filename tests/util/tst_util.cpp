@@ -13,7 +13,7 @@
 #include "ui/DBGrid.h"
 #include "ui/Messages.h"
 #include "ui/TypicalText.h"
-#include "util/CachedQuery.h"
+#include "data/CachedQuery.h"
 #include "util/uDM.h"
 #include "ui/Jpeg.h"
 #include "util/uPrincipal.h"

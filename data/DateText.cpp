@@ -1,4 +1,4 @@
-#include "ui/DateText.h"
+#include "data/DateText.h"
 
 #include <QDateTime>
 

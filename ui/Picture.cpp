@@ -1,4 +1,4 @@
-#include "desk/devices/Picture.h"
+#include "ui/Picture.h"
 
 #include "ui/Jpeg.h"
 

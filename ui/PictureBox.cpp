@@ -1,4 +1,4 @@
-#include "desk/devices/PictureBox.h"
+#include "ui/PictureBox.h"
 
 #include <QPainter>
 
@@ -30,6 +30,17 @@ void PictureBox::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     updateOpacity();
+}
+
+void PictureBox::showStoredPhoto(const QVariant &field)
+{
+    if (field.isNull())
+        return;
+    const QByteArray bytes = field.toByteArray();
+    if (bytes.isEmpty())
+        return;
+    // A box that shows the picture unscaled needs only its own area decoded.
+    setPicture(Picture::fromJpeg(bytes, visibleArea()));
 }
 
 void PictureBox::clear()

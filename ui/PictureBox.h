@@ -1,7 +1,8 @@
 #pragma once
 
-#include "desk/devices/Picture.h"
+#include "ui/Picture.h"
 
+#include <QVariant>
 #include <QWidget>
 
 // A picture box: shows its picture unscaled from the top-left corner
@@ -19,6 +20,10 @@ public:
     const Picture &picture() const { return m_picture; }
     void setPicture(const Picture &picture);
     void clear();
+    // Shows a stored photo (a FOTO field: null, or the bytes of one JPEG).
+    // A null or empty field keeps the picture the box had; bytes that are
+    // not a readable JPEG throw JpegError and keep it too.
+    void showStoredPhoto(const QVariant &field);
 
     bool stretch() const { return m_stretch; }
     void setStretch(bool stretch);

@@ -1,4 +1,4 @@
-#include "util/CachedQuery.h"
+#include "data/CachedQuery.h"
 
 #include "data/DatabaseError.h"
 #include "data/FDConnection.h"

@@ -33,9 +33,34 @@ namespace VisitRegistration {
 
 enum class Outcome { Registered, BadgeInUse };
 
-// The document as stored: every "-", ".", "," and "/" removed, nothing else
-// changed.
-QString normalisedDocument(const QString &typed);
+// What the form holds when Gravar is pressed, as the checks see it.
+struct FormState
+{
+    bool hasPhoto = false;
+    QString document;      // as typed
+    QString placeShown;    // the place box's text: empty when it shows no place
+    QString badgeText;     // the badge field's text
+};
+
+// Why a registration is refused before anything is written.
+enum class Refusal { None, NoPhoto, NoDocument, NoPlace, InvalidBadge, BadgeInUse, Restricted };
+
+struct Verdict
+{
+    Refusal refusal = Refusal::None;
+    int badge = 0;          // the badge number, when it is one
+    QString restriction;    // the reason, when Restricted
+};
+
+// The badge number of a badge text: 0 when none was handed out (empty);
+// -1 when the text is not a whole number of 0 or more.
+int badgeNumber(const QString &text);
+
+// The checks before Gravar, in their order: photo, document, place, badge
+// number, badge in use, restriction; the first that fails is the verdict.
+// The last two ask the database (failures thrown as DatabaseError); the
+// others do not.
+Verdict check(TDM &dm, const FormState &form);
 
 // True when an open visit holds the badge number.
 bool badgeOpen(TDM &dm, int badge);

@@ -1,12 +1,13 @@
-#include "desk/VisitRegistration.h"
+#include "data/VisitRegistration.h"
 
+#include "data/AccessRestriction.h"
 #include "data/DatabaseError.h"
 #include "data/DocumentNumber.h"
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
 #include "data/StoredProc.h"
 #include "data/U_DM.h"
-#include "ui/DateText.h"
+#include "data/DateText.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -18,11 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace VisitRegistration {
 
-QString normalisedDocument(const QString &typed)
-{
-    return DocumentNumber::normalised(typed);
-}
-
 bool badgeOpen(TDM &dm, int badge)
 {
     FDQuery *q = dm.qryNroCrachaAberto;
@@ -31,6 +27,53 @@ bool badgeOpen(TDM &dm, int badge)
     q->open();
     q->first();
     return !q->isEmpty();
+}
+
+int badgeNumber(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return 0;
+    bool ok = false;
+    const int number = trimmed.toInt(&ok);
+    return ok && number >= 0 ? number : -1;
+}
+
+Verdict check(TDM &dm, const FormState &form)
+{
+    Verdict verdict;
+    if (!form.hasPhoto) {
+        verdict.refusal = Refusal::NoPhoto;
+        return verdict;
+    }
+    // Blanks and control characters around the document do not count.
+    QString document = form.document;
+    while (!document.isEmpty() && document.front() <= u' ')
+        document.remove(0, 1);
+    while (!document.isEmpty() && document.back() <= u' ')
+        document.chop(1);
+    if (document.isEmpty()) {
+        verdict.refusal = Refusal::NoDocument;
+        return verdict;
+    }
+    if (form.placeShown.isEmpty()) {
+        verdict.refusal = Refusal::NoPlace;
+        return verdict;
+    }
+    verdict.badge = badgeNumber(form.badgeText);
+    if (verdict.badge < 0) {
+        verdict.refusal = Refusal::InvalidBadge;
+        return verdict;
+    }
+    if (verdict.badge > 0 && badgeOpen(dm, verdict.badge)) {
+        verdict.refusal = Refusal::BadgeInUse;
+        return verdict;
+    }
+    if (const auto reason = AccessRestriction::reason(*dm.qryRestricao, DocumentNumber::normalised(form.document))) {
+        verdict.refusal = Refusal::Restricted;
+        verdict.restriction = *reason;
+    }
+    return verdict;
 }
 
 // Text the visit leaves empty is stored as empty text, never as NULL: a
@@ -104,7 +147,7 @@ static int &confirmedThisSecond(QDate date, QTime time, const QString &key)
 
 Outcome record(TDM &dm, const VisitRecord &visit)
 {
-    const QString document = normalisedDocument(visit.document);
+    const QString document = DocumentNumber::normalised(visit.document);
 
     StoredProc *visitor = dm.SP_INS_UDP_VISITANTES;
     visitor->setParam(u"CPF"_s, document);
