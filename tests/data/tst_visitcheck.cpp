@@ -1,0 +1,124 @@
+// The checks that stop a registration before anything is written, without
+// a window: what the form holds, and what the database says of the badge
+// and the document.
+#include "../support/StationFixture.h"
+#include "../support/TestDatabase.h"
+
+#include "data/FDConnection.h"
+#include "data/FDQuery.h"
+#include "data/StoredProc.h"
+#include "data/U_DM.h"
+#include "data/VisitRegistration.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using VisitRegistration::FormState;
+using VisitRegistration::Refusal;
+
+Q_DECLARE_METATYPE(VisitRegistration::Refusal)
+
+class TestVisitCheck : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<StationFixture> m_station;
+    std::unique_ptr<TDM> m_dm;
+
+    void start(const QString &beforeStep = QString())
+    {
+        m_db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true, beforeStep);
+        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+        m_station = std::make_unique<StationFixture>(StationFixture::connection(QString(), m_db->path()));
+        m_dm = std::make_unique<TDM>();
+        QVERIFY(m_dm->FDConn->isOpen());
+    }
+
+    // Badge 5 is out (visitor 777); document 666 is restricted.
+    void storeOpenBadgeAndRestriction()
+    {
+        StoredProc *sp = m_dm->SP_GravaVisita;
+        sp->clearParams();
+        sp->setParam(u"CPF"_s, u"777"_s);
+        sp->setParam(u"ID_LOCAL_VISITADO"_s, 1);
+        sp->setParam(u"VISITADO"_s, QString());
+        sp->setParam(u"DATA_VISITA"_s, QDate::currentDate());
+        sp->setParam(u"HORA_VISITA"_s, QTime(9, 0));
+        sp->setParam(u"CRACHA"_s, 5);
+        sp->setParam(u"SITUACAO_CRACHA"_s, u"ABERTO"_s);
+        sp->setParam(u"PORTARIA"_s, u"PORTARIA NORTE"_s);
+        sp->setParam(u"LIBERADO_POR"_s, QString());
+        sp->execProc();
+        FDQuery restriction(m_dm->FDConn, {u"INSERT INTO RESTRICOES (CPF, MOTIVO, INCLUIDO_POR) "
+                                           u"VALUES ('666', 'Briga na portaria', 'PORTARIA SUL')"_s});
+        restriction.execute();
+    }
+
+private slots:
+    void cleanup()
+    {
+        m_dm.reset();
+        m_station.reset();
+        m_db.reset();
+    }
+
+    void checksInTheirOrder_data()
+    {
+        QTest::addColumn<bool>("photo");
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("badge");
+        QTest::addColumn<Refusal>("refusal");
+        QTest::addColumn<int>("number");
+        const QString place = u"ADMINISTRAÇÃO"_s;
+        QTest::newRow("everything in order") << true << u"123.456-7"_s << place << u"1"_s << Refusal::None << 1;
+        QTest::newRow("no badge handed out") << true << u"123"_s << place << u""_s << Refusal::None << 0;
+        QTest::newRow("badge with blanks") << true << u"123"_s << place << u" 8 "_s << Refusal::None << 8;
+        QTest::newRow("no photo, nothing else either") << false << u""_s << u""_s << u"x"_s << Refusal::NoPhoto << 0;
+        QTest::newRow("document of blanks and tabs") << true << u" \t "_s << place << u"1"_s << Refusal::NoDocument << 0;
+        QTest::newRow("document of punctuation only passes") << true << u"-./"_s << place << u"1"_s << Refusal::None << 1;
+        QTest::newRow("no place shown") << true << u"123"_s << u""_s << u"1"_s << Refusal::NoPlace << 0;
+        QTest::newRow("badge of letters") << true << u"123"_s << place << u"A1"_s << Refusal::InvalidBadge << -1;
+        QTest::newRow("negative badge") << true << u"123"_s << place << u"-3"_s << Refusal::InvalidBadge << -1;
+        QTest::newRow("badge out") << true << u"123"_s << place << u"5"_s << Refusal::BadgeInUse << 5;
+        QTest::newRow("restricted, typed with punctuation") << true << u"6.6-6"_s << place << u""_s
+                                                             << Refusal::Restricted << 0;
+        QTest::newRow("badge out wins over the restriction") << true << u"666"_s << place << u"5"_s
+                                                              << Refusal::BadgeInUse << 5;
+    }
+
+    void checksInTheirOrder()
+    {
+        QFETCH(bool, photo);
+        QFETCH(QString, document);
+        QFETCH(QString, place);
+        QFETCH(QString, badge);
+        QFETCH(Refusal, refusal);
+        QFETCH(int, number);
+        start();
+        storeOpenBadgeAndRestriction();
+        FormState form;
+        form.hasPhoto = photo;
+        form.document = document;
+        form.placeShown = place;
+        form.badgeText = badge;
+        const VisitRegistration::Verdict verdict = VisitRegistration::check(*m_dm, form);
+        QCOMPARE(verdict.refusal, refusal);
+        if (refusal != Refusal::NoPhoto && refusal != Refusal::NoDocument && refusal != Refusal::NoPlace)
+            QCOMPARE(verdict.badge, number);
+        QCOMPARE(verdict.restriction, refusal == Refusal::Restricted ? u"Briga na portaria"_s : QString());
+    }
+
+    void aDatabaseWithoutRestrictionsRestrictsNobody()
+    {
+        start(u"0001"_s);
+        FormState form{true, u"666"_s, u"ADMINISTRAÇÃO"_s, u""_s};
+        QCOMPARE(VisitRegistration::check(*m_dm, form).refusal, Refusal::None);
+    }
+};
+
+QTEST_MAIN(TestVisitCheck)
+#include "tst_visitcheck.moc"
