@@ -5,6 +5,7 @@
 #include "data/FDQuery.h"
 #include "data/IniFile.h"
 #include "data/Privacy.h"
+#include "data/RetentionRun.h"
 #include "data/StationFile.h"
 #include "data/WaitCursor.h"
 #include "ui/DBGrid.h"
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QShowEvent>
-#include <QThread>
 
 #include <memory>
 
@@ -74,18 +74,13 @@ TFramePrivacidade::TFramePrivacidade(QWidget *parent)
     connect(btnSimular, &QPushButton::clicked, this, &TFramePrivacidade::btnSimularClick);
     connect(btnRetencao, &QPushButton::clicked, this, &TFramePrivacidade::btnRetencaoClick);
     connect(btnCancelarRetencao, &QPushButton::clicked, this, &TFramePrivacidade::btnCancelarRetencaoClick);
+    connect(&m_retencao, &RetentionRun::progress, this, &TFramePrivacidade::retencaoAvancou);
+    connect(&m_retencao, &RetentionRun::finished, this, &TFramePrivacidade::retencaoTerminou);
     LimpaTitular();
     atualizaBotoes();
 }
 
-TFramePrivacidade::~TFramePrivacidade()
-{
-    if (m_tarefa) {
-        m_cancelar = true;
-        m_tarefa->wait();
-        delete m_tarefa;
-    }
-}
+TFramePrivacidade::~TFramePrivacidade() = default;
 
 QString TFramePrivacidade::caption()
 {
@@ -106,7 +101,7 @@ QString TFramePrivacidade::vestigiosMessage()
 void TFramePrivacidade::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous() && !m_tarefa)
+    if (!event->spontaneous() && !retencaoEmAndamento())
         VerificaRecursos();
 }
 
@@ -130,13 +125,13 @@ QString TFramePrivacidade::estacao() const
 
 void TFramePrivacidade::atualizaBotoes()
 {
-    const bool livre = m_recursos && !m_tarefa;
+    const bool livre = m_recursos && !retencaoEmAndamento();
     for (QWidget *w : std::initializer_list<QWidget *>{txtTitular, btnLocalizarTitular, spnMeses, btnSimular,
                                                        btnRetencao})
         w->setEnabled(livre);
     btnExportarTitular->setEnabled(livre && !m_documento.isEmpty());
     btnAnonimizarTitular->setEnabled(livre && !m_documento.isEmpty());
-    btnCancelarRetencao->setEnabled(m_retencaoRodando && !m_cancelar);
+    btnCancelarRetencao->setEnabled(m_retencao.isRunning() && !m_retencao.isCancelled());
 }
 
 void TFramePrivacidade::LeAuditoria()
@@ -274,36 +269,14 @@ void TFramePrivacidade::btnAnonimizarTitularClick()
     });
 }
 
-void TFramePrivacidade::emSegundoPlano(std::function<void(FDConnection &)> trabalho,
-                                       std::function<void(const QString &falha)> depois)
+void TFramePrivacidade::emSegundoPlano(BackgroundTask::Work trabalho, BackgroundTask::Done depois)
 {
-    QList<QPair<QString, QString>> settings;
-    for (const QString &name : DM->FDConn->paramNames())
-        settings.append({name, DM->FDConn->param(name)});
-    m_tarefa = QThread::create([this, settings, trabalho = std::move(trabalho), depois = std::move(depois)] {
-        QString falha;
-        try {
-            FDConnection connection;
-            for (const auto &s : settings)
-                connection.setParam(s.first, s.second);
-            trabalho(connection);
-        } catch (const std::exception &e) {
-            falha = QString::fromUtf8(e.what());
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, depois, falha] {
-                m_tarefa->wait();
-                delete m_tarefa;
-                m_tarefa = nullptr;
-                unsetCursor();
-                atualizaBotoes();
-                depois(falha);
-            },
-            Qt::QueuedConnection);
+    m_tarefa.start(*DM->FDConn, std::move(trabalho), [this, depois = std::move(depois)](const QString &falha) {
+        unsetCursor();
+        atualizaBotoes();
+        depois(falha);
     });
     setCursor(Qt::BusyCursor);
-    m_tarefa->start();
     atualizaBotoes();
 }
 
@@ -331,7 +304,7 @@ void TFramePrivacidade::contaAntigos(std::function<void(int antigos, const QDate
 
 void TFramePrivacidade::btnSimularClick()
 {
-    if (m_tarefa)
+    if (retencaoEmAndamento())
         return;
     const int meses = spnMeses->value();
     contaAntigos([this, meses](int antigos, const QDate &) { Messages::information(simulacao(antigos, meses), this); });
@@ -339,7 +312,7 @@ void TFramePrivacidade::btnSimularClick()
 
 void TFramePrivacidade::btnRetencaoClick()
 {
-    if (m_tarefa)
+    if (retencaoEmAndamento())
         return;
     const int meses = spnMeses->value();
     contaAntigos([this, meses](int antigos, const QDate &limite) {
@@ -352,27 +325,17 @@ void TFramePrivacidade::btnRetencaoClick()
                                      u"Esta operação não pode ser desfeita."_s,
                                this))
             return;
-        const QString station = estacao();
-        m_cancelar = false;
-        m_retencaoRodando = true;
         pbRetencao->setRange(0, antigos);
         pbRetencao->setValue(0);
-        auto feitos = std::make_shared<int>(0);
-        emSegundoPlano(
-            [this, limite, station, feitos](FDConnection &connection) {
-                Privacy::runRetention(connection, limite, station, [this, feitos](int ate) {
-                    *feitos = ate;
-                    QMetaObject::invokeMethod(this, [this, ate] { retencaoAvancou(ate); }, Qt::QueuedConnection);
-                    return !m_cancelar.load();
-                });
-            },
-            [this, feitos](const QString &falha) { retencaoTerminou(*feitos, falha); });
+        m_retencao.start(*DM->FDConn, limite, estacao());
+        setCursor(Qt::BusyCursor);
+        atualizaBotoes();
     });
 }
 
 void TFramePrivacidade::btnCancelarRetencaoClick()
 {
-    m_cancelar = true;
+    m_retencao.cancel();
     atualizaBotoes();
 }
 
@@ -385,7 +348,7 @@ void TFramePrivacidade::retencaoAvancou(int feitos)
 
 void TFramePrivacidade::retencaoTerminou(int feitos, const QString &falha)
 {
-    m_retencaoRodando = false;
+    unsetCursor();
     retencaoAvancou(feitos);
     atualizaBotoes();
     StandardErrorBox::run([this] { LeAuditoria(); });
@@ -393,7 +356,7 @@ void TFramePrivacidade::retencaoTerminou(int feitos, const QString &falha)
         StandardErrorBox::show(falha);
         return;
     }
-    const QString feito = m_cancelar ? u"Retenção interrompida: %1 visitante(s) anonimizado(s).\n"_s.arg(feitos)
+    const QString feito = m_retencao.isCancelled() ? u"Retenção interrompida: %1 visitante(s) anonimizado(s).\n"_s.arg(feitos)
                                      : u"%1 visitante(s) anonimizado(s).\n"_s.arg(feitos);
     Messages::information(feito + vestigiosMessage(), this);
 }

@@ -2,15 +2,15 @@
 
 #include "ui_uPrivacidade.h"
 
+#include "data/BackgroundTask.h"
+#include "data/RetentionRun.h"
+
 #include <QString>
 #include <QWidget>
 
-#include <atomic>
 #include <functional>
 
-class FDConnection;
 class QDate;
-class QThread;
 
 // The utility's privacy tab: one person's data (lookup, export as PDF,
 // anonymisation), the retention run over visitors not seen for some months,
@@ -29,7 +29,7 @@ public:
     static QString vestigiosMessage();
 
     // Whether a count or a retention run is under way on its own thread.
-    bool retencaoEmAndamento() const { return m_tarefa != nullptr; }
+    bool retencaoEmAndamento() const { return m_tarefa.isRunning() || m_retencao.isRunning(); }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -48,12 +48,8 @@ private:
     void atualizaBotoes();
     void retencaoAvancou(int feitos);
     void retencaoTerminou(int feitos, const QString &falha);
-    // Runs the work on a thread of its own with a connection of its own,
-    // made from the data module's settings, so that the window goes on
-    // painting and answering; then runs `depois` on the window's thread
-    // with the failure's text (empty when none).
-    void emSegundoPlano(std::function<void(FDConnection &)> trabalho,
-                        std::function<void(const QString &falha)> depois);
+    // A count in the background, under the busy pointer of the tab.
+    void emSegundoPlano(BackgroundTask::Work trabalho, BackgroundTask::Done depois);
     // The visitors a run would take now, counted in the background.
     void contaAntigos(std::function<void(int antigos, const QDate &limite)> depois);
     QString estacao() const;
@@ -61,7 +57,7 @@ private:
     bool m_recursos = false;
     QString m_documento;   // of the person shown; empty when none
     QString m_nome;
-    QThread *m_tarefa = nullptr;
-    bool m_retencaoRodando = false;
-    std::atomic<bool> m_cancelar{false};
+    // Last: their ends wait for the work under way before the rest goes.
+    BackgroundTask m_tarefa;
+    RetentionRun m_retencao;
 };

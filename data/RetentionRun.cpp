@@ -1,0 +1,46 @@
+#include "data/RetentionRun.h"
+
+#include "data/Privacy.h"
+
+namespace {
+RetentionRun::BatchHook &batchHook()
+{
+    static RetentionRun::BatchHook instance;
+    return instance;
+}
+} // namespace
+
+RetentionRun::RetentionRun(QObject *parent)
+    : QObject(parent)
+{
+}
+
+RetentionRun::~RetentionRun()
+{
+    m_cancelled = true;
+}
+
+void RetentionRun::setBatchHook(BatchHook hook)
+{
+    batchHook() = std::move(hook);
+}
+
+bool RetentionRun::start(FDConnection &settingsFrom, const QDate &limit, const QString &station)
+{
+    if (m_task.isRunning())
+        return false;
+    m_cancelled = false;
+    m_done = 0;
+    return m_task.start(
+        settingsFrom,
+        [this, limit, station](FDConnection &connection) {
+            Privacy::runRetention(connection, limit, station, [this](int done) {
+                m_done = done;
+                QMetaObject::invokeMethod(this, [this, done] { emit progress(done); }, Qt::QueuedConnection);
+                if (batchHook())
+                    batchHook()(done);
+                return !m_cancelled.load();
+            });
+        },
+        [this](const QString &failure) { emit finished(m_done.load(), failure); });
+}
