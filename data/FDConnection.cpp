@@ -5,6 +5,7 @@
 
 #include <QAtomicInt>
 #include <QSqlError>
+#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -141,6 +142,39 @@ QSqlDatabase FDConnection::database()
 {
     open();
     return QSqlDatabase::database(m_connectionName, false);
+}
+
+void FDConnection::runInTransaction(const std::function<QSqlError(QSqlQuery &)> &work, Ending ending,
+                                    bool *commitSent)
+{
+    if (commitSent)
+        *commitSent = false;
+    QSqlDatabase db = database();
+    if (!db.transaction())
+        throw error(db.lastError());
+    QSqlError failure;
+    try {
+        QSqlQuery query(db);
+        failure = work(query);
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    if (failure.isValid()) {
+        db.rollback();
+        throw error(failure);
+    }
+    if (ending == Ending::RollBack) {
+        db.rollback();
+        return;
+    }
+    if (commitSent)
+        *commitSent = true;
+    if (!db.commit()) {
+        const QSqlError e = db.lastError();
+        db.rollback();
+        throw error(e);
+    }
 }
 
 const DatabaseFeatures &FDConnection::features()

@@ -6,12 +6,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 #include "data/DatabaseFeatures.h"
 
 class DatabaseError;
 class QSqlError;
+class QSqlQuery;
 
 // The program's one database connection, configured by an ordered list of
 // name=value settings: DriverID, Server, Database, User_name, Password.
@@ -41,6 +43,18 @@ public:
 
     // The open database, opening it first when it is closed.
     QSqlDatabase database();
+
+    // Runs the work on a statement of the open database, in a transaction
+    // of its own begun here. The work returns the statement's failure (an
+    // invalid QSqlError when none). Without one the transaction is
+    // committed (or rolled back, for a read that must leave no trace);
+    // with one it is rolled back and the failure thrown as DatabaseError,
+    // as is a failure to begin or commit. The statement is gone before the
+    // transaction ends. commitSent, when given, tells whether the commit
+    // was asked for: a lost connection after that leaves the outcome unknown.
+    enum class Ending { Commit, RollBack };
+    void runInTransaction(const std::function<QSqlError(QSqlQuery &)> &work, Ending ending = Ending::Commit,
+                          bool *commitSent = nullptr);
 
     // What the upgrade steps added that this database has: read at the
     // first need after the connection opens, kept until it closes.

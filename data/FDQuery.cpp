@@ -89,24 +89,13 @@ int FDQuery::execute()
 {
     WaitCursor wait;
     checkParamsSet();
-    QSqlDatabase db = m_connection->database();
-    if (!db.transaction())
-        throw FDConnection::error(db.lastError());
-    QSqlError failure;
     int affected = 0;
-    {
-        QSqlQuery query(db);
+    m_connection->runInTransaction([&](QSqlQuery &query) {
         if (!prepareAndBind(query) || !query.exec())
-            failure = query.lastError();
-        else
-            affected = query.numRowsAffected();
-    }
-    if (failure.isValid() || !db.commit()) {
-        if (!failure.isValid())
-            failure = db.lastError();
-        db.rollback();
-        throw FDConnection::error(failure);
-    }
+            return query.lastError();
+        affected = query.numRowsAffected();
+        return QSqlError();
+    });
     return affected;
 }
 

@@ -41,35 +41,21 @@ const QString keepsVisitor = uR"(
 QList<QVariant> runInTransaction(FDConnection &connection, const QString &sql, const QList<QVariant> &values)
 {
     WaitCursor wait;
-    QSqlDatabase db = connection.database();
-    if (!db.transaction())
-        throw FDConnection::error(db.lastError());
-    QSqlError failure;
     QList<QVariant> row;
-    {
-        QSqlQuery query(db);
+    connection.runInTransaction([&](QSqlQuery &query) {
         query.setForwardOnly(true);
-        if (!query.prepare(sql)) {
-            failure = query.lastError();
-        } else {
-            for (qsizetype i = 0; i < values.size(); ++i)
-                query.bindValue(int(i), values.at(i));
-            if (!query.exec() || !query.next()) {
-                failure = query.lastError();
-                if (!failure.isValid())
-                    failure = QSqlError(u"no row"_s, u"O comando não devolveu resultado."_s);
-            } else {
-                for (int c = 0; c < query.record().count(); ++c)
-                    row.append(query.value(c));
-            }
+        if (!query.prepare(sql))
+            return query.lastError();
+        for (qsizetype i = 0; i < values.size(); ++i)
+            query.bindValue(int(i), values.at(i));
+        if (!query.exec() || !query.next()) {
+            const QSqlError failure = query.lastError();
+            return failure.isValid() ? failure : QSqlError(u"no row"_s, u"O comando não devolveu resultado."_s);
         }
-    }
-    if (failure.isValid() || !db.commit()) {
-        if (!failure.isValid())
-            failure = db.lastError();
-        db.rollback();
-        throw FDConnection::error(failure);
-    }
+        for (int c = 0; c < query.record().count(); ++c)
+            row.append(query.value(c));
+        return QSqlError();
+    });
     return row;
 }
 

@@ -90,25 +90,18 @@ void StoredProc::execProc()
 
 void StoredProc::execOnce()
 {
-    m_commitSent = false;
-    QSqlDatabase db = m_connection->database();
-    if (!db.transaction())
-        throw FDConnection::error(db.lastError());
-
-    QSqlError failure;
     QList<QVariant> outputs(m_params.size());
-    {
-        QSqlQuery query(db);
-        if (!query.prepare(statement())) {
-            failure = query.lastError();
-        } else {
+    m_connection->runInTransaction(
+        [&](QSqlQuery &query) {
+            if (!query.prepare(statement()))
+                return query.lastError();
             int position = 0;
             for (qsizetype i = 0; i < m_params.size(); ++i)
                 if (m_params.at(i).direction == Direction::Input)
                     query.bindValue(position++, m_values.at(i));
-            if (!query.exec()) {
-                failure = query.lastError();
-            } else if (query.isSelect() && query.next()) {
+            if (!query.exec())
+                return query.lastError();
+            if (query.isSelect() && query.next()) {
                 const QSqlRecord record = query.record();
                 for (qsizetype i = 0; i < m_params.size(); ++i) {
                     if (m_params.at(i).direction != Direction::Output)
@@ -118,19 +111,9 @@ void StoredProc::execOnce()
                         outputs[i] = query.value(c);
                 }
             }
-        }
-    }
-
-    if (failure.isValid()) {
-        db.rollback();
-        throw FDConnection::error(failure);
-    }
-    m_commitSent = true;
-    if (!db.commit()) {
-        const QSqlError e = db.lastError();
-        db.rollback();
-        throw FDConnection::error(e);
-    }
+            return QSqlError();
+        },
+        FDConnection::Ending::Commit, &m_commitSent);
     for (qsizetype i = 0; i < m_params.size(); ++i)
         if (m_params.at(i).direction == Direction::Output)
             m_values[i] = outputs.at(i);

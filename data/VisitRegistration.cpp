@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 
@@ -101,24 +102,21 @@ static bool committedAfterAll(TDM &dm, const StoredProc &call, const DatabaseErr
     for (;;) {
         dm.FDConn->close();
         try {
-            QSqlDatabase db = dm.FDConn->database();
-            if (db.transaction()) {
-                bool read = false;
-                bool found = false;
-                {
-                    QSqlQuery query(db);
+            bool found = false;
+            dm.FDConn->runInTransaction(
+                [&](QSqlQuery &query) {
                     query.setForwardOnly(true);
-                    if (query.prepare(sql)) {
-                        for (qsizetype i = 0; i < values.size(); ++i)
-                            query.bindValue(int(i), values.at(i));
-                        read = query.exec();
-                        found = read && query.next() && query.value(0).toInt() > alreadyOurs;
-                    }
-                }
-                db.rollback();
-                if (read)
-                    return found;
-            }
+                    if (!query.prepare(sql))
+                        return query.lastError();
+                    for (qsizetype i = 0; i < values.size(); ++i)
+                        query.bindValue(int(i), values.at(i));
+                    if (!query.exec())
+                        return query.lastError();
+                    found = query.next() && query.value(0).toInt() > alreadyOurs;
+                    return QSqlError();
+                },
+                FDConnection::Ending::RollBack);
+            return found;
         } catch (const DatabaseError &) {
             // not connected yet
         }
