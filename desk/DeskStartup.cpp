@@ -14,7 +14,7 @@ namespace DeskStartup {
 void initialise(QApplication &app)
 {
     QApplication::setApplicationName(u"Quelmora"_s);
-    QApplication::setApplicationVersion(u"6.5"_s);
+    QApplication::setApplicationVersion(QStringLiteral(QUELMORA_VERSION));
     applyNamedStyle(app, u"Cobalt XEMedia"_s);
     DataHooks::install();
 }

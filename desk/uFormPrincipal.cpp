@@ -55,6 +55,8 @@ TFormPrincipal::~TFormPrincipal()
 
 void TFormPrincipal::FormCreate()
 {
+    setWindowTitle(u"..::   Quelmora "_s + QStringLiteral(QUELMORA_VERSION));
+
     // Camera set-up: the webcam box's own bitmap is the display surface.
     Activated = false;
     // Webcams deliver 640 x 480 and more: both boxes show the whole picture

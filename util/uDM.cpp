@@ -23,7 +23,6 @@ TDM::TDM(QObject *parent)
          u"FROM RESTRICOES LEFT JOIN VISITANTES ON VISITANTES.CPF = RESTRICOES.CPF"_s,
          u"ORDER BY RESTRICOES.CPF"_s},
         this);
-    DS_Restricoes = qryRestricoes;
     qryRestricao = new FDQuery(FDConn, {u"SELECT MOTIVO FROM RESTRICOES WHERE CPF = :CPF"_s}, this);
     qryGravaRestricao = new FDQuery(FDConn, {}, this);
 
@@ -49,14 +48,12 @@ TDM::TDM(QObject *parent)
          u"WHERE VISITAS.CPF = :CPF"_s,
          u"ORDER BY VISITAS.DATA_VISITA DESC, VISITAS.HORA_VISITA DESC"_s},
         this);
-    DS_VisitasTitular = qryVisitasTitular;
     qryAuditoria = new FDQuery(
         FDConn,
         {u"SELECT DATA_HORA, ESTACAO, OPERACAO, PSEUDONIMO, QUANTIDADE FROM AUDITORIA_PRIVACIDADE"_s,
          u"ORDER BY DATA_HORA DESC, ID DESC"_s},
         this);
     qryAuditoria->setFetchOnDemand(200);
-    DS_Auditoria = qryAuditoria;
     qryDataHoraServidor = new FDQuery(FDConn, {u"SELECT CURRENT_TIMESTAMP(0) AS AGORA FROM RDB$DATABASE"_s}, this);
     DataModuleCreate();
 }

@@ -24,7 +24,6 @@ public:
     // when on file), one document's restriction, and the statement of each
     // change, written at once.
     FDQuery *qryRestricoes;
-    FDQuery *DS_Restricoes;
     FDQuery *qryRestricao;
     FDQuery *qryGravaRestricao;
 
@@ -33,9 +32,7 @@ public:
     // newest first; the server's clock.
     FDQuery *qryTitular;
     FDQuery *qryVisitasTitular;
-    FDQuery *DS_VisitasTitular;
     FDQuery *qryAuditoria;
-    FDQuery *DS_Auditoria;
     FDQuery *qryDataHoraServidor;
 };
 

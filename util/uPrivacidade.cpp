@@ -48,7 +48,7 @@ TFramePrivacidade::TFramePrivacidade(QWidget *parent)
     lblSemRecursos->setText(semRecursosMessage());
     // The document as the desk's document box takes it.
     TextFieldValidator::apply(txtTitular, TextFieldValidator::Case::Upper, 20);
-    DBGrid::configure(gridVisitasTitular, DM->DS_VisitasTitular,
+    DBGrid::configure(gridVisitasTitular, DM->qryVisitasTitular,
                       {{u"DATA_VISITA"_s, u"Data"_s, 75},
                        {u"HORA_VISITA"_s, u"Hora"_s, 60},
                        {u"LOCALIDADE"_s, u"Local"_s, 130, TypicalText::place},
@@ -57,7 +57,7 @@ TFramePrivacidade::TFramePrivacidade(QWidget *parent)
                        {u"CRACHA"_s, u"Crachá"_s, 50},
                        {u"SITUACAO_CRACHA"_s, u"Situação"_s, 65},
                        {u"HORA_SAIDA"_s, u"Saída"_s, 60}});
-    DBGrid::configure(gridAuditoria, DM->DS_Auditoria,
+    DBGrid::configure(gridAuditoria, DM->qryAuditoria,
                       {{u"DATA_HORA"_s, u"Data e Hora"_s, 125},
                        {u"ESTACAO"_s, u"Estação"_s, 160},
                        {u"OPERACAO"_s, u"Operação"_s, 110},

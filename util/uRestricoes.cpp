@@ -25,7 +25,7 @@ TFrameRestricoes::TFrameRestricoes(QWidget *parent)
     // The document as the desk's document box takes it.
     TextFieldValidator::apply(txtDoctoRestricao, TextFieldValidator::Case::Upper, 20);
     TextFieldValidator::apply(txtMotivo, TextFieldValidator::Case::AsTyped, 200);
-    DBGrid::configure(gridRestricoes, DM->DS_Restricoes,
+    DBGrid::configure(gridRestricoes, DM->qryRestricoes,
                       {{u"CPF"_s, u"Documento"_s, 110, TypicalText::document},
                        {u"NOME"_s, u"Nome"_s, 180, TypicalText::name},
                        {u"MOTIVO"_s, u"Motivo"_s, 220},
@@ -39,7 +39,7 @@ TFrameRestricoes::TFrameRestricoes(QWidget *parent)
     connect(gridRestricoes, &QTableView::clicked, this, &TFrameRestricoes::gridRestricoesClick);
     connect(gridRestricoes->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TFrameRestricoes::atualizaBotoes);
-    connect(DM->DS_Restricoes, &QAbstractItemModel::modelReset, this, &TFrameRestricoes::atualizaBotoes);
+    connect(DM->qryRestricoes, &QAbstractItemModel::modelReset, this, &TFrameRestricoes::atualizaBotoes);
     connect(btnIncluirRestricao, &QPushButton::clicked, this, &TFrameRestricoes::btnIncluirRestricaoClick);
     connect(btnExcluirRestricao, &QPushButton::clicked, this, &TFrameRestricoes::btnExcluirRestricaoClick);
     atualizaBotoes();
