@@ -28,11 +28,21 @@ constexpr int extraTrigrams = 2;
 // however many visitors share the trigram. The plan is given: the
 // optimizer, knowing nothing of how rare a trigram is, may read every
 // visitor first.
-QStringList indexSql(int extra)
+// Whether a visitor is restricted comes with the visitor's row, where the
+// database keeps restrictions: a second statement for the documents of
+// every batch would cost more than the rows themselves.
+QString restrictionColumn(const QString &visitor)
+{
+    return u"(select 1 from RESTRICOES R where R.CPF = %1.CPF) as RESTRITO"_s.arg(visitor);
+}
+
+QStringList indexSql(int extra, bool withRestriction)
 {
     QStringList select;
     for (const QString &c : columns)
         select.append(u"V."_s + c);
+    if (withRestriction)
+        select.append(restrictionColumn(u"V"_s));
     QStringList sql{u"select "_s + select.join(u", "_s),
                     u"from NOME_TRIGRAMAS T join VISITANTES V on V.CPF = T.CPF"_s,
                     u"where T.TRIGRAMA = :TRIGRAMA and V.NOME like :pNome"_s};
@@ -114,11 +124,12 @@ QStringList byRarity(FDQuery &probe, const QStringList &candidates)
 
 namespace NameSearch {
 
-QStringList scanSql()
+QStringList scanSql(bool withRestriction)
 {
     return {u"select CPF, NOME, EMPRESA, TELEFONE, RG, "_s,
             u"ID_LOCAL_VISITADO, VISITADO, URL_FOTO,"_s,
-            u"FOTO, OBS, TIPO, VECTO_INTEGRACAO"_s,
+            withRestriction ? u"FOTO, OBS, TIPO, VECTO_INTEGRACAO, "_s + restrictionColumn(u"VISITANTES"_s)
+                            : u"FOTO, OBS, TIPO, VECTO_INTEGRACAO"_s,
             u"from VISITANTES"_s,
             u"where NOME like :pNome"_s};
 }
@@ -160,11 +171,12 @@ QString open(FDQuery &results, FDQuery &probe, const QString &pattern)
     // it always was.
     const QStringList pieces = Windows1252::fits(pattern) ? trigrams(pattern) : QStringList();
     const QStringList ranked = !pieces.isEmpty() && indexComplete(probe) ? byRarity(probe, pieces) : QStringList();
+    const bool withRestriction = results.connection()->features().restrictions();
     if (ranked.isEmpty()) {
-        results.setSql(scanSql());
+        results.setSql(scanSql(withRestriction));
     } else {
         const int extra = int(qMin<qsizetype>(extraTrigrams, ranked.size() - 1));
-        results.setSql(indexSql(extra));
+        results.setSql(indexSql(extra, withRestriction));
         results.setParam(u"TRIGRAMA"_s, ranked.first());
         for (int i = 1; i <= extra; ++i)
             results.setParam(u"TAMBEM%1"_s.arg(i), ranked.at(i));

@@ -18,8 +18,10 @@ class FDQuery;
 namespace NameSearch {
 
 // The statement that reads every visitor: the search's statement when
-// the index cannot serve, and the one the results query starts with.
-QStringList scanSql();
+// the index cannot serve, and the one the results query starts with. With
+// the restriction, each row also has RESTRITO: 1 for a restricted
+// visitor, null for any other.
+QStringList scanSql(bool withRestriction = false);
 
 // The pieces of a LIKE pattern between its wildcards "%" and "_" (the
 // search has no escape character), empty pieces left out.
@@ -33,7 +35,8 @@ QStringList trigrams(const QString &pattern);
 // results query is given its statement here (it may read its rows as they
 // are shown); the probe query is given its statements here too and asks
 // whether the index is complete and how common the pattern's trigrams are.
-// Returns the trigram whose visitors were read, or an empty text when
+// Where the database keeps restrictions the rows have RESTRITO (see
+// scanSql()). Returns the trigram whose visitors were read, or an empty text when
 // every visitor was. Throws DatabaseError, leaving the results closed.
 QString open(FDQuery &results, FDQuery &probe, const QString &pattern);
 

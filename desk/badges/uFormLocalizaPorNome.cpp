@@ -39,22 +39,19 @@ TForm_LocalizaPorNome::TForm_LocalizaPorNome(QWidget *parent)
                        {u"VISITADO"_s, u"VISITADO"_s, -1, TypicalText::visited},
                        {u"TELEFONE"_s, u"TELEFONE"_s, -1, TypicalText::phone},
                        {u"URL_FOTO"_s, u"URL_FOTO"_s}});
-    // Restricted visitors stand out in red.
+    // Restricted visitors stand out in red: as each row was read, or as
+    // checked again when the window opened on the rows of the last search.
     DBGrid::setRowTextColour(DBGrid1, [this](int row) {
         FDQuery *q = DM->qryLocalizaPorNome;
-        if (!q->isActive() || !m_restritos.contains(q->value(row, u"CPF"_s).toString()))
+        if (!q->isActive())
             return QColor();
-        return QColor(Qt::red);
+        const auto checked = m_restritosAgora.constFind(q->value(row, u"CPF"_s).toString());
+        const bool restrito = checked != m_restritosAgora.constEnd()
+                                  ? *checked
+                                  : q->fieldIndex(u"RESTRITO"_s) >= 0 && !q->value(row, u"RESTRITO"_s).isNull();
+        return restrito ? QColor(Qt::red) : QColor();
     });
-    // Rows are read in batches as the grid shows them; each batch is
-    // checked once it is in, outside the model's own signal.
-    connect(DM->qryLocalizaPorNome, &QAbstractItemModel::rowsInserted, this, [this] {
-        QTimer::singleShot(0, this, [this] { StandardErrorBox::run([this] { LeRestritos(); }); });
-    });
-    connect(DM->qryLocalizaPorNome, &QAbstractItemModel::modelReset, this, [this] {
-        m_restritos.clear();
-        m_verificados = 0;
-    });
+    connect(DM->qryLocalizaPorNome, &QAbstractItemModel::modelReset, this, [this] { m_restritosAgora.clear(); });
     for (QPushButton *b : {btProcurar, btFichaVisitante, btFechar})
         b->setAutoDefault(false);
     btProcurar->setDefault(true);   // Enter in the name box searches
@@ -93,13 +90,15 @@ void TForm_LocalizaPorNome::FormShow()
 void TForm_LocalizaPorNome::LeRestritos()
 {
     FDQuery *q = DM->qryLocalizaPorNome;
-    if (!q->isActive() || m_verificados >= q->recordCount())
+    if (!q->isActive())
         return;
     QStringList documents;
-    for (int row = m_verificados; row < q->recordCount(); ++row)
+    for (int row = 0; row < q->recordCount(); ++row)
         documents.append(q->value(row, u"CPF"_s).toString());
-    m_restritos.unite(AccessRestriction::restrictedAmong(*DM->qryRestritos, documents));
-    m_verificados = q->recordCount();
+    const QSet<QString> restritos = AccessRestriction::restrictedAmong(*DM->qryRestritos, documents);
+    m_restritosAgora.clear();
+    for (const QString &document : documents)
+        m_restritosAgora.insert(document, restritos.contains(document));
     DBGrid1->viewport()->update();
 }
 
@@ -109,7 +108,6 @@ void TForm_LocalizaPorNome::btProcurarClick()
         FDQuery *q = DM->qryLocalizaPorNome;
         NameSearch::open(*q, *DM->qryIndiceNomes, u"%"_s + Localiza->text() + u"%"_s);
         q->first();
-        LeRestritos();
     });
 }
 

@@ -3,7 +3,7 @@
 #include "ui_uFormLocalizaPorNome.h"
 
 #include <QDialog>
-#include <QSet>
+#include <QHash>
 #include <QString>
 
 // Visitors found by part of their name.
@@ -29,11 +29,11 @@ private:
     void DBGrid1CellClick(const QModelIndex &index);
     void DBGrid1DblClick(const QModelIndex &index);
     void btFichaVisitanteClick();
-    // Reads which of the rows not yet checked are restricted visitors.
+    // Checks again which of the rows read are restricted visitors.
     void LeRestritos();
 
-    QSet<QString> m_restritos;   // their documents, painted in red
-    int m_verificados = 0;       // rows of the list checked so far
+    // Documents of rows checked again, and whether each is restricted now.
+    QHash<QString, bool> m_restritosAgora;
     QString m_wcpf;
 };
 

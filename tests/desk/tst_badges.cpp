@@ -495,6 +495,23 @@ private slots:
             grid->scrollToTop();
             onScreen(restricted + QSet<QString>{u"4"_s});
         });
+
+        // Opened again, the window shows the last search's rows as they stand now.
+        m_desk.storeRestriction(u"5"_s, u"motivo"_s);
+        FDConnection other;
+        m_desk.db->configure(&other);
+        FDQuery lifted(&other, {u"DELETE FROM RESTRICOES WHERE CPF = '2'"_s});
+        lifted.execute();
+        withWindow<TForm_LocalizaPorNome>(FormPrincipal->btnLocalizaNome, Form_LocalizaPorNome, [&](TForm_LocalizaPorNome *w) {
+            QStringList red;
+            for (int row = 0; row < w->DBGrid1->model()->rowCount(); ++row) {
+                const QModelIndex cell = w->DBGrid1->model()->index(row, 0);
+                if (cell.data(Qt::ForegroundRole).value<QColor>() == QColor(Qt::red))
+                    red.append(cell.data().toString());
+            }
+            red.sort();
+            QCOMPARE(red, (QStringList{u"3"_s, u"4"_s, u"5"_s}));
+        });
     }
 };
 
