@@ -165,7 +165,7 @@ void startWatchdog()
     started->start();
     auto *since = new QElapsedTimer;
     auto *last = new QPointer<QWidget>;
-    QObject::connect(timer, &QTimer::timeout, [timer, started, since, last] {
+    QObject::connect(timer, &QTimer::timeout, [started, since, last] {
         if (started->hasExpired(300000))
             fail(u"the run took more than 5 minutes"_s);
         QWidget *modal = QApplication::activeModalWidget();
@@ -181,7 +181,6 @@ void startWatchdog()
         }
     });
     timer->start(250);
-    Q_UNUSED(timer);
 }
 
 void typeInto(QWidget *field, const QString &text)
