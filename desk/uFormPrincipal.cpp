@@ -22,6 +22,7 @@
 #include "data/DateText.h"
 #include "ui/EnterKeyRule.h"
 #include "ui/FieldExit.h"
+#include "ui/HelpManual.h"
 #include "ui/ModalWindow.h"
 #include "ui/ScrollingForm.h"
 #include "ui/StandardErrorBox.h"
@@ -142,6 +143,7 @@ void TFormPrincipal::FormCreate()
     FieldExit::install(txtDocto, [this] { txtDoctoExit(); });
 
     EnterKeyRule::install(this);
+    HelpManual::install(this, HelpManual::operatorManual());
     LeParametrosDaEstacao();
     ComboBox1->setFocus();
 }

@@ -6,6 +6,7 @@
 #include "data/WaitCursor.h"
 #include "ui/DBGrid.h"
 #include "ui/EnterKeyRule.h"
+#include "ui/HelpManual.h"
 #include "ui/Messages.h"
 #include "ui/StandardErrorBox.h"
 #include "ui/TextFieldValidator.h"
@@ -100,6 +101,7 @@ TForm_Principal::TForm_Principal(QWidget *parent)
     PageControl1->insertTab(2, new TFramePrivacidade(PageControl1), TFramePrivacidade::caption());
 
     EnterKeyRule::install(this);
+    HelpManual::install(this, HelpManual::administratorManual());
     PageControl1->setCurrentWidget(TabLocalidades);
 }
 
