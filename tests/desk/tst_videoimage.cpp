@@ -66,8 +66,8 @@ struct OnDemandDisplay
     }
 };
 
-// A picture with the top-left bar of a test pattern: white over the
-// left quarter of the top, then colours the formats keep apart from black.
+// Bars like those of the demonstration device's test picture: white at the
+// top-left, and nowhere black, so a frame drawn differs from a blank surface.
 QImage barsPicture()
 {
     QImage picture(640, 480, QImage::Format_RGB888);
