@@ -15,11 +15,14 @@ class QSqlQuery;
 
 class FDConnection;
 
-// A read-only query of the data module: fixed SQL lines, named parameters,
-// and the rows of its last opening, held in memory with a current record.
-// Opening prepares the statement afresh, reads every row and ends the
-// statement's transaction before returning, so a reopened query never shows
-// stale rows and no transaction outlives the call. The query is also the
+// A query of the data module: fixed SQL lines and named parameters. Opened,
+// it holds the rows it read in memory with a current record; executed, it
+// runs a statement that returns no rows in a transaction of its own.
+// Opening prepares the statement afresh, so a reopened query never shows
+// stale rows. It reads every row and ends the statement's transaction
+// before returning, unless it fetches on demand (setFetchOnDemand): then it
+// reads one batch and keeps the statement, with its own read-only snapshot,
+// until the last row is read or the query is closed. The query is also the
 // item model that grids and lookup boxes show.
 class FDQuery : public QAbstractTableModel
 {

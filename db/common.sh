@@ -1,5 +1,6 @@
-# Shared by create-database and upgrade-database: the isql program and, for
-# embedded use by an ordinary user, a lock folder of its own.
+# Shared by create-database, upgrade-database and compact-database: the
+# isql program, for embedded use by an ordinary user a lock folder of its
+# own, and the upgrade steps in order (create- and upgrade-database).
 if [ -z "${FIREBIRD_LOCK:-}" ] && [ ! -w /tmp/firebird ] && [ "$(id -u)" -ne 0 ]; then
   export FIREBIRD_LOCK="${XDG_RUNTIME_DIR:-/tmp}/quelmora-firebird-$(id -u)"
   mkdir -p "$FIREBIRD_LOCK"

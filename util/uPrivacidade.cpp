@@ -9,7 +9,6 @@
 #include "data/StationFile.h"
 #include "data/WaitCursor.h"
 #include "ui/DBGrid.h"
-#include "ui/Jpeg.h"
 #include "ui/Messages.h"
 #include "ui/StandardErrorBox.h"
 #include "ui/TextFieldValidator.h"
@@ -174,12 +173,8 @@ void TFramePrivacidade::MostraTitular()
     lblObsTitular->setText(u"Observações: "_s + campo(u"OBS"_s));
     lblObsTitular->setToolTip(campo(u"OBS"_s));
     imgFotoTitular->clear();
-    const QByteArray foto = cadastrado ? t->value(0, u"FOTO"_s).toByteArray() : QByteArray();
-    if (!foto.isEmpty()) {
-        const QImage image = Jpeg::decodeCovering(foto, imgFotoTitular->size());
-        imgFotoTitular->setPixmap(QPixmap::fromImage(
-            image.scaled(imgFotoTitular->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    }
+    if (cadastrado)
+        imgFotoTitular->showStoredPhoto(t->value(0, u"FOTO"_s));
 }
 
 void TFramePrivacidade::btnLocalizarTitularClick()

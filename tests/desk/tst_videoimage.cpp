@@ -1,10 +1,13 @@
-// The webcam object with the demonstration device: device choice, format
-// list, frames drawn on the user-interface thread, newest frame only.
+// The webcam object with the demonstration device and with a camera of the
+// tests' own that delivers frames on demand: device choice, format list,
+// frames drawn on the user-interface thread, newest frame only.
+#include "../support/OnDemandCamera.h"
+
 #include "desk/devices/DemoCamera.h"
 #include "ui/PictureBox.h"
 #include "desk/devices/TVideoImage.h"
 
-#include <QThread>
+#include <QPainter>
 #include <QtTest>
 
 #include <memory>
@@ -43,6 +46,38 @@ struct LiveDisplay
         video.setBackends(demoDevices(1));
     }
 };
+
+// The same box with the tests' camera, which delivers only when asked.
+struct OnDemandDisplay
+{
+    PictureBox box;
+    TVideoImage video;
+    OnDemandCamera *camera;
+
+    explicit OnDemandDisplay(QList<VideoFormat> formats = {{0, 64, 48, "RGB "}})
+    {
+        box.resize(320, 240);
+        video.SetDisplayCanvas(&box);
+        auto own = std::make_unique<OnDemandCamera>(std::move(formats));
+        camera = own.get();
+        std::vector<std::unique_ptr<VideoBackend>> backends;
+        backends.push_back(std::move(own));
+        video.setBackends(std::move(backends));
+    }
+};
+
+// Bars like those of the demonstration device's test picture: white at the
+// top-left, and nowhere black, so a frame drawn differs from a blank surface.
+QImage barsPicture()
+{
+    QImage picture(640, 480, QImage::Format_RGB888);
+    picture.fill(QColor(0, 0, 255));
+    QPainter painter(&picture);
+    painter.fillRect(QRect(0, 0, 160, 320), Qt::white);
+    painter.fillRect(QRect(160, 0, 160, 320), Qt::yellow);
+    painter.fillRect(QRect(320, 0, 160, 320), Qt::green);
+    return picture;
+}
 
 } // namespace
 
@@ -130,22 +165,26 @@ private slots:
         QTest::newRow("YUYV 160x120") << 0 << QSize(160, 120);
     }
 
+    // The tests' camera offers the demonstration device's formats, each
+    // frame packed into the format in force as that device packs it.
     void framesAreDrawnAndTheLastOneStays()
     {
         QFETCH(int, formatIndex);
         QFETCH(QSize, size);
-        PictureBox box;
-        box.resize(320, 240);
-        TVideoImage video;
+        OnDemandDisplay display(DemoCameraBackend::allFormats());
+        PictureBox &box = display.box;
+        TVideoImage &video = display.video;
         QImage bitmap;
         video.GetBitmap(bitmap);
         QVERIFY(bitmap.isNull());   // never started: empty
-        video.SetDisplayCanvas(&box);
         QVERIFY(allOneColour(box.canvas(), qRgb(0, 0, 0)));
-        video.setBackends(demoDevices(1));
         QCOMPARE(video.VideoStart(QString()), 0);
         video.SetResolutionByIndex(formatIndex);
-        QTRY_VERIFY(video.framesDrawn() >= 2);
+        for (int frame = 0; frame < 2; ++frame) {
+            QVERIFY(display.camera->deliver({barsPicture()}));
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(video.framesDrawn(), 2);
         QCOMPARE(box.canvas().size(), size);   // the surface holds the whole frame
         QVERIFY(!allOneColour(box.canvas(), qRgb(0, 0, 0)));
         // White bar of the test picture at the top-left.
@@ -153,16 +192,21 @@ private slots:
         QVERIFY2(topLeft.red() > 200 && topLeft.green() > 200 && topLeft.blue() > 200,
                  qPrintable(topLeft.name()));
 
+        // A frame that arrives and is stopped before its draw is never
+        // drawn, yet it is the last frame the bitmap gives.
+        QVERIFY(display.camera->deliver({OnDemandCamera::plain(Qt::black)}));
         video.VideoStop();
-        QTest::qWait(100);
         const int drawn = video.framesDrawn();
         const QImage afterStop = box.canvas().copy();
-        QTest::qWait(150);
+        QCoreApplication::processEvents();
         QCOMPARE(video.framesDrawn(), drawn);
         QCOMPARE(box.canvas(), afterStop);
+        QVERIFY(!display.camera->deliver({barsPicture()}));   // the device is closed
         video.GetBitmap(bitmap);
         QCOMPARE(bitmap.size(), size);
         QCOMPARE(bitmap.format(), QImage::Format_RGB888);
+        QVERIFY(allOneColour(bitmap, bitmap.pixel(0, 0)));
+        QVERIFY(bitmap.pixelColor(0, 0).lightness() < 40);
     }
 
     void undecodableFramesShowTheirSizeAndCode()
@@ -183,33 +227,51 @@ private slots:
 
     void busyInterfaceDrawsOnlyTheNewestFrame()
     {
-        LiveDisplay display;
+        OnDemandDisplay display;
         TVideoImage &video = display.video;
         QCOMPARE(video.VideoStart(QString()), 0);
-        QTRY_VERIFY(video.framesDrawn() >= 1);
+        QVERIFY(display.camera->deliver({OnDemandCamera::plain(Qt::white)}));
         QCoreApplication::processEvents();
+        QCOMPARE(video.framesDrawn(), 1);
         const int before = video.framesDrawn();
-        // About 15 frames arrive while the interface is busy...
-        QThread::msleep(500);
+        // Fifteen frames arrive, each of its own colour, while the
+        // interface is busy (this thread waits for the device's)...
+        QList<QImage> frames;
+        QList<QRgb> colours;
+        for (int i = 0; i < 15; ++i) {
+            colours.append(qRgb(10 + i * 15, 200 - i * 10, i * 3));
+            frames.append(OnDemandCamera::plain(QColor(colours.last())));
+        }
+        QVERIFY(display.camera->deliver(frames));
+        QCOMPARE(video.framesDrawn(), before);
         QCoreApplication::processEvents();
-        // ...and one draw follows, of the newest (a frame arriving during
-        // that draw may add a second), never one per frame received.
-        const int drawn = video.framesDrawn() - before;
-        QVERIFY2(drawn >= 1 && drawn <= 2, qPrintable(QString::number(drawn)));
+        // ...and exactly one draw follows, of the newest; nothing is left
+        // queued for the frames it replaced.
+        QCOMPARE(video.framesDrawn() - before, 1);
+        QVERIFY(allOneColour(display.box.canvas(), colours.last()));
+        QCoreApplication::processEvents();
+        QCOMPARE(video.framesDrawn() - before, 1);
         video.VideoStop();
     }
 
     void startStopStartRunsTheDeviceAgain()
     {
-        LiveDisplay display;
+        OnDemandDisplay display;
         TVideoImage &video = display.video;
         QCOMPARE(video.VideoStart(QString()), 0);
-        QTRY_VERIFY(video.framesDrawn() >= 1);
+        QVERIFY(display.camera->deliver({OnDemandCamera::plain(Qt::red)}));
+        QCoreApplication::processEvents();
+        QCOMPARE(video.framesDrawn(), 1);
         video.VideoStop();
-        QTest::qWait(50);
+        QVERIFY(!display.camera->deliver({OnDemandCamera::plain(Qt::blue)}));
+        QCoreApplication::processEvents();
         const int drawn = video.framesDrawn();
         QCOMPARE(video.VideoStart(QString()), 0);
-        QTRY_VERIFY(video.framesDrawn() > drawn);
+        QCOMPARE(display.camera->timesOpened(), 2);
+        QVERIFY(display.camera->deliver({OnDemandCamera::plain(Qt::green)}));
+        QCoreApplication::processEvents();
+        QVERIFY(video.framesDrawn() > drawn);
+        QVERIFY(allOneColour(display.box.canvas(), qRgb(0, 255, 0)));
         video.VideoStop();
     }
 };

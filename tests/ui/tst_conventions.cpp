@@ -85,16 +85,29 @@ private slots:
         QCOMPARE(StandardErrorBox::text(failure), shown);
     }
 
+    // A failure ends the operation at the step that failed, once: the
+    // operation is not run again. The step fails only the first time, as a
+    // refused connection may, so an operation run again would get past it
+    // and record the steps after it.
     void failureOfAnOperationReachesTheStandardErrorBox()
     {
         ModalAnswerer answerer;
-        bool after = false;
+        QStringList steps;
+        bool refusedOnce = false;
+        const auto openConnection = [&] {
+            steps << u"conectar"_s;
+            if (!refusedOnce) {
+                refusedOnce = true;
+                throw std::runtime_error("conexão recusada");
+            }
+        };
         const bool ok = StandardErrorBox::run([&] {
-            throw std::runtime_error("conexão recusada");
-            after = true;
+            steps << u"validar"_s;
+            openConnection();
+            steps << u"gravar"_s;
         });
         QVERIFY(!ok);
-        QVERIFY(!after);
+        QCOMPARE(steps, (QStringList{u"validar"_s, u"conectar"_s}));
         QCOMPARE(answerer.seen().size(), 1);
         QCOMPARE(answerer.seen().first().text, u"conexão recusada."_s);
         QCOMPARE(answerer.seen().first().icon, QMessageBox::Critical);

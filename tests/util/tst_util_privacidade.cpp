@@ -1,0 +1,267 @@
+// The utility's privacy tab on a real database: one person's data found,
+// exported and anonymised, the retention run, and a database without the
+// privacy objects.
+#include "../support/UtilFixture.h"
+
+#include "data/FDConnection.h"
+#include "data/FDQuery.h"
+#include "data/RetentionRun.h"
+#include "ui/Jpeg.h"
+#include "util/uPrincipal.h"
+#include "util/uPrivacidade.h"
+#include "util/uRestricoes.h"
+
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QSemaphore>
+#include <QSpinBox>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+class TestUtilPrivacidade : public QObject, public UtilFixture
+{
+    Q_OBJECT
+private slots:
+    void init() { initFixture(); }
+    void cleanup() { cleanupFixture(); }
+
+    void privacyTabFindsExportsAndAnonymisesAPerson()
+    {
+        start();
+        QImage picture(120, 160, QImage::Format_RGB32);
+        picture.fill(QColor(30, 140, 200));
+        FDConnection other;
+        m_db->configure(&other);
+        FDQuery visitor(&other, {u"INSERT INTO VISITANTES (CPF, NOME, EMPRESA, TELEFONE, RG, ID_LOCAL_VISITADO, "_s
+                                 u"VISITADO, FOTO, OBS, TIPO, VECTO_INTEGRACAO) VALUES ('12345678900', "_s
+                                 u"'JURANDIR QUITÉRIO', 'VIDRAÇARIA ÔMEGA', '(11) 4002-8922', 'MG1234567', 2, "_s
+                                 u"'SRA. LIMA', :FOTO, 'ENTREGA DE VIDROS', 1, '2027-03-31')"_s});
+        visitor.setParam(u"FOTO"_s, Jpeg::encode(picture));
+        visitor.execute();
+        sql({u"INSERT INTO VISITAS (CPF, ID_LOCAL_VISITADO, VISITADO, DATA_VISITA, HORA_VISITA, CRACHA, "_s
+             u"SITUACAO_CRACHA, HORA_SAIDA, PORTARIA, LIBERADO_POR) VALUES ('12345678900', 2, 'SRA. LIMA', "_s
+             u"'2026-05-04', '09:15:00', 31, 'FECHADO', '10:02:44', 'PORTARIA NORTE', 'ZELADOR')"_s,
+             u"INSERT INTO VISITAS (CPF, ID_LOCAL_VISITADO, VISITADO, DATA_VISITA, HORA_VISITA, CRACHA, "_s
+             u"SITUACAO_CRACHA, HORA_SAIDA, PORTARIA, LIBERADO_POR) VALUES ('12345678900', 1, 'SR. DIAS', "_s
+             u"'2026-08-21', '14:40:00', 7, 'FECHADO', '15:30:01', 'PORTARIA SUL', 'SÍNDICO')"_s});
+
+        TFramePrivacidade *tab = privacyTab();
+        QVERIFY(tab);
+        QCOMPARE(Form_Principal->PageControl1->indexOf(tab), 2);
+        QCOMPARE(Form_Principal->PageControl1->tabText(2), u"Privacidade (LGPD)"_s);
+        QVERIFY(!tab->lblSemRecursos->isVisible());
+        QVERIFY(tab->btnLocalizarTitular->isEnabled());
+        QVERIFY(!tab->btnExportarTitular->isEnabled());   // nobody found yet
+        QVERIFY(!tab->btnAnonimizarTitular->isEnabled());
+        QCOMPARE(tab->spnMeses->minimum(), 1);
+        QCOMPARE(tab->spnMeses->maximum(), 120);
+        QCOMPARE(tab->spnMeses->value(), 24);
+
+        type(tab->txtTitular, u"999.999"_s);
+        QTest::mouseClick(tab->btnLocalizarTitular, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts(), QStringList{u"Nenhum dado encontrado para este documento."_s});
+        QCOMPARE(m_answerer->seen().first().caption, u"Information"_s);
+        QVERIFY(!tab->btnExportarTitular->isEnabled());
+
+        // Typed with punctuation, found as the desk stores it; visits newest first.
+        m_answerer->clear();
+        type(tab->txtTitular, u"123.456.789-00"_s);
+        QTest::mouseClick(tab->btnLocalizarTitular, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts(), QStringList());
+        QCOMPARE(tab->lblNomeTitular->text(), u"Nome: JURANDIR QUITÉRIO"_s);
+        QCOMPARE(tab->lblEmpresaTitular->text(), u"Empresa: VIDRAÇARIA ÔMEGA"_s);
+        QCOMPARE(tab->lblTipoTitular->text(), u"Tipo: 1 - Prestador(a)"_s);
+        QCOMPARE(tab->lblVectoTitular->text(), u"Data Limite de Integração: 31/03/2027"_s);
+        QVERIFY(!tab->imgFotoTitular->picture().isEmpty());
+        QCOMPARE(tab->gridVisitasTitular->model()->rowCount(), 2);
+        QCOMPARE(gridTexts(tab->gridVisitasTitular, 0),
+                 (QStringList{u"21/08/2026"_s, u"14:40:00"_s, u"ADMINISTRAÇÃO"_s, u"SR. DIAS"_s, u"PORTARIA SUL"_s,
+                              u"7"_s, u"FECHADO"_s, u"15:30:01"_s}));
+        QCOMPARE(gridTexts(tab->gridVisitasTitular, 1).first(), u"04/05/2026"_s);
+
+        // Export: everything stored, the photo, the server's time of issue.
+        const QString pdf = m_db->folder() + u"/titular.pdf"_s;
+        m_answerer->chooseFile(pdf);
+        QTest::mouseClick(tab->btnExportarTitular, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts().last(), u"Dados exportados para %1."_s.arg(pdf));
+        const QString text = pdfText(pdf);
+        for (const QString &expected :
+             {u"Dados Pessoais do Titular"_s, u"12345678900"_s, u"JURANDIR QUITÉRIO"_s, u"VIDRAÇARIA ÔMEGA"_s,
+              u"(11) 4002-8922"_s, u"MG1234567"_s, u"SRA. LIMA"_s, u"ENTREGA DE VIDROS"_s, u"1 - Prestador(a)"_s,
+              u"31/03/2027"_s, u"21/08/2026"_s, u"14:40:00"_s, u"15:30:01"_s, u"PORTARIA SUL"_s, u"SÍNDICO"_s,
+              u"04/05/2026"_s, u"10:02:44"_s, u"PORTARIA NORTE"_s, u"ZELADOR"_s, u"31"_s, u"ADMINISTRAÇÃO"_s})
+            QVERIFY2(text.contains(expected), qPrintable(expected + u"\n"_s + text));
+        QVERIFY2(text.indexOf(u"21/08/2026"_s) < text.indexOf(u"04/05/2026"_s), qPrintable(text));
+        const QRegularExpression issued(u"Emitido em (\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d)"_s);
+        const QRegularExpressionMatch when = issued.match(text);
+        QVERIFY2(when.hasMatch(), qPrintable(text));
+        const QDateTime emitted = QDateTime::fromString(when.captured(1), u"dd/MM/yyyy HH:mm:ss"_s);
+        QVERIFY(qAbs(emitted.secsTo(QDateTime::currentDateTime())) < 120);
+        QCOMPARE(pdfImages(pdf), 1);
+        QCOMPARE(rows(u"SELECT OPERACAO, ESTACAO, PSEUDONIMO, QUANTIDADE FROM AUDITORIA_PRIVACIDADE"_s),
+                 (QList<QStringList>{{u"EXPORTACAO"_s, u"PORTARIA LESTE"_s, u"<null>"_s, u"2"_s}}));
+
+        // Anonimizar: asked first; No changes nothing.
+        m_answerer->clear();
+        m_answerer->answerWith(QMessageBox::No);
+        QTest::mouseClick(tab->btnAnonimizarTitular, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts(),
+                 QStringList{u"Anonimizar definitivamente os dados de JURANDIR QUITÉRIO?\n"_s
+                             u"Esta operação não pode ser desfeita."_s});
+        QCOMPARE(m_answerer->seen().first().caption, u"Confirm"_s);
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM VISITANTES WHERE CPF = '12345678900'"_s),
+                 QList<QStringList>{{u"1"_s}});
+        m_answerer->clear();
+        m_answerer->answerWith(QMessageBox::Yes);
+        QTest::mouseClick(tab->btnAnonimizarTitular, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts().last(), u"Dados anonimizados.\n"_s + TFramePrivacidade::vestigiosMessage());
+        QCOMPARE(m_answerer->seen().last().caption, u"Information"_s);
+        QCOMPARE(rows(u"SELECT CPF, NOME, EMPRESA, FOTO FROM VISITANTES WHERE ID_LOCAL_VISITADO = 2"_s),
+                 (QList<QStringList>{{u"ANON-1"_s, u"ANONIMIZADO"_s, u"<null>"_s, u"<null>"_s}}));
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM VISITAS WHERE CPF = 'ANON-1'"_s), QList<QStringList>{{u"2"_s}});
+        QVERIFY(!tab->btnAnonimizarTitular->isEnabled());
+        QCOMPARE(tab->gridAuditoria->model()->rowCount(), 2);
+        QCOMPARE(gridTexts(tab->gridAuditoria, 0).mid(1),
+                 (QStringList{u"PORTARIA LESTE"_s, u"ANONIMIZACAO"_s, u"ANON-1"_s, u"2"_s}));
+        QCOMPARE(gridTexts(tab->gridAuditoria, 1).mid(1),
+                 (QStringList{u"PORTARIA LESTE"_s, u"EXPORTACAO"_s, QString(), u"2"_s}));
+
+        // The old document is found no more.
+        m_answerer->clear();
+        type(tab->txtTitular, u"12345678900"_s);
+        QTest::mouseClick(tab->btnLocalizarTitular, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts(), QStringList{u"Nenhum dado encontrado para este documento."_s});
+    }
+
+    void aPersonInsideIsNotAnonymised()
+    {
+        start();
+        sql({u"INSERT INTO VISITANTES (CPF, NOME, ID_LOCAL_VISITADO) VALUES ('4455', 'ROSA AMARAL', 1)"_s,
+             u"INSERT INTO VISITAS (CPF, ID_LOCAL_VISITADO, DATA_VISITA, CRACHA, SITUACAO_CRACHA) "_s
+             u"VALUES ('4455', 1, CURRENT_DATE, 17, 'ABERTO')"_s});
+        TFramePrivacidade *tab = privacyTab();
+        type(tab->txtTitular, u"4455"_s);
+        QTest::mouseClick(tab->btnLocalizarTitular, Qt::LeftButton);
+        m_answerer->answerWith(QMessageBox::Yes);
+        QTest::mouseClick(tab->btnAnonimizarTitular, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts().last(), u"O visitante está no local (crachá 17 em aberto).\n"_s
+                                             u"Dê baixa no crachá antes de anonimizar."_s);
+        QCOMPARE(m_answerer->seen().last().caption, u"Warning"_s);
+        QCOMPARE(rows(u"SELECT CPF, NOME FROM VISITANTES"_s), (QList<QStringList>{{u"4455"_s, u"ROSA AMARAL"_s}}));
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM AUDITORIA_PRIVACIDADE"_s), QList<QStringList>{{u"0"_s}});
+    }
+
+    // 2,500 visitors older than the period, one seen lately, one old with a
+    // badge out; the run goes in batches of 1,000 on a thread of its own.
+    void retentionIsSimulatedRunCancelledAndFinished()
+    {
+        start();
+        sql({u"INSERT INTO VISITANTES (CPF, NOME, ID_LOCAL_VISITADO) "_s
+             u"WITH RECURSIVE N AS (SELECT 0 AS I FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N WHERE I < 49) "_s
+             u"SELECT 'V' || (A.I * 50 + B.I), 'VISITANTE ' || (A.I * 50 + B.I), 1 FROM N A CROSS JOIN N B"_s,
+             u"INSERT INTO VISITAS (CPF, ID_LOCAL_VISITADO, DATA_VISITA, CRACHA, SITUACAO_CRACHA) "_s
+             u"SELECT CPF, 1, DATEADD(-30 MONTH TO CURRENT_DATE), 0, 'FECHADO' FROM VISITANTES"_s,
+             u"INSERT INTO VISITANTES (CPF, NOME, ID_LOCAL_VISITADO) VALUES ('RECENTE', 'RECENTE', 1)"_s,
+             u"INSERT INTO VISITAS (CPF, ID_LOCAL_VISITADO, DATA_VISITA, CRACHA, SITUACAO_CRACHA) "_s
+             u"VALUES ('RECENTE', 1, DATEADD(-2 MONTH TO CURRENT_DATE), 0, 'FECHADO')"_s,
+             u"INSERT INTO VISITANTES (CPF, NOME, ID_LOCAL_VISITADO) VALUES ('DENTRO', 'DENTRO', 1)"_s,
+             u"INSERT INTO VISITAS (CPF, ID_LOCAL_VISITADO, DATA_VISITA, CRACHA, SITUACAO_CRACHA) "_s
+             u"VALUES ('DENTRO', 1, DATEADD(-40 MONTH TO CURRENT_DATE), 9, 'ABERTO')"_s});
+        TFramePrivacidade *tab = privacyTab();
+        // Counted on a thread of its own: the answer comes when it is done.
+        QTest::mouseClick(tab->btnSimular, Qt::LeftButton);
+        QTRY_COMPARE(m_answerer->texts(), QStringList{u"2500 visitante(s) sem visitas há mais de 24 meses."_s});
+        QCOMPARE(m_answerer->seen().first().caption, u"Information"_s);
+        QVERIFY(!tab->retencaoEmAndamento());
+        m_answerer->clear();
+        tab->spnMeses->setValue(50);
+        QTest::mouseClick(tab->btnSimular, Qt::LeftButton);
+        QTRY_COMPARE(m_answerer->texts(), QStringList{u"0 visitante(s) sem visitas há mais de 50 meses."_s});
+        tab->spnMeses->setValue(24);
+
+        // Refused at the question: nothing happens.
+        m_answerer->clear();
+        m_answerer->answerWith(QMessageBox::No);
+        QTest::mouseClick(tab->btnRetencao, Qt::LeftButton);
+        const QString question = u"2500 visitante(s) sem visitas há mais de 24 meses.\n"_s
+                                 u"Anonimizar definitivamente os dados deles?\nEsta operação não pode ser desfeita."_s;
+        QTRY_COMPARE(m_answerer->texts(), QStringList{question});
+        QCOMPARE(m_answerer->seen().first().caption, u"Confirm"_s);
+        QTRY_VERIFY(!tab->retencaoEmAndamento());
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM AUDITORIA_PRIVACIDADE"_s), QList<QStringList>{{u"0"_s}});
+
+        // Cancelled while its first batch is under way: that batch is
+        // finished and kept, and no other starts. The run is held after its
+        // first batch until Cancelar has been pressed. The question is
+        // answered inside the event loop, and the run starts as it returns.
+        QSemaphore firstBatchDone, cancelPressed;
+        RetentionRun::setBatchHook([&](int done) {
+            if (done == 1000) {
+                firstBatchDone.release();
+                cancelPressed.acquire();
+            }
+        });
+        m_answerer->clear();
+        m_answerer->answerWith(QMessageBox::Yes);
+        QTest::mouseClick(tab->btnRetencao, Qt::LeftButton);
+        QVERIFY(tab->retencaoEmAndamento());
+        QVERIFY(!tab->btnRetencao->isEnabled());
+        QVERIFY(!tab->btnLocalizarTitular->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(tab->btnCancelarRetencao->isEnabled(), 60000);
+        QCOMPARE(tab->pbRetencao->maximum(), 2500);
+        QVERIFY(firstBatchDone.tryAcquire(1, 60000));
+        QTest::mouseClick(tab->btnCancelarRetencao, Qt::LeftButton);
+        cancelPressed.release();
+        QVERIFY(!tab->btnCancelarRetencao->isEnabled());
+        // The other tabs answer while it runs.
+        Form_Principal->PageControl1->setCurrentIndex(0);
+        QCOMPARE(shown().first(), u"1 ADMINISTRAÇÃO"_s);
+        Form_Principal->PageControl1->setCurrentWidget(tab);
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->retencaoEmAndamento(), 60000);
+        RetentionRun::setBatchHook({});
+        QCOMPARE(m_answerer->texts().last(), u"Retenção interrompida: 1000 visitante(s) anonimizado(s).\n"_s
+                                                 + TFramePrivacidade::vestigiosMessage());
+        QCOMPARE(tab->pbRetencao->value(), 1000);
+        QVERIFY(tab->btnRetencao->isEnabled());
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM VISITANTES WHERE NOME = 'ANONIMIZADO'"_s),
+                 QList<QStringList>{{u"1000"_s}});
+
+        // The next run does the rest; one audit row per run.
+        m_answerer->clear();
+        QTest::mouseClick(tab->btnRetencao, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(m_answerer->texts().size() == 2, 60000);
+        QCOMPARE(m_answerer->texts().last(),
+                 u"1500 visitante(s) anonimizado(s).\n"_s + TFramePrivacidade::vestigiosMessage());
+        QCOMPARE(tab->pbRetencao->value(), 1500);
+        QCOMPARE(rows(u"SELECT CPF FROM VISITANTES WHERE NOME <> 'ANONIMIZADO' ORDER BY CPF"_s),
+                 (QList<QStringList>{{u"DENTRO"_s}, {u"RECENTE"_s}}));
+        QCOMPARE(rows(u"SELECT OPERACAO, QUANTIDADE FROM AUDITORIA_PRIVACIDADE ORDER BY ID"_s),
+                 (QList<QStringList>{{u"RETENCAO"_s, u"1000"_s}, {u"RETENCAO"_s, u"1500"_s}}));
+        QCOMPARE(tab->gridAuditoria->model()->rowCount(), 2);
+        QCOMPARE(gridTexts(tab->gridAuditoria, 0).mid(2), (QStringList{u"RETENCAO"_s, QString(), u"1500"_s}));
+    }
+
+    void aDatabaseWithoutThePrivacyObjectsSaysSoAndTheOtherTabsWork()
+    {
+        start(true, u"0004"_s);
+        QCOMPARE(shown().first(), u"1 ADMINISTRAÇÃO"_s);
+        TFramePrivacidade *tab = privacyTab();
+        QVERIFY(tab->lblSemRecursos->isVisible());
+        QCOMPARE(tab->lblSemRecursos->text(),
+                 u"Banco de dados sem os recursos de privacidade: execute db/upgrade-database."_s);
+        for (QWidget *w : std::initializer_list<QWidget *>{tab->btnLocalizarTitular, tab->btnExportarTitular,
+                                                           tab->btnAnonimizarTitular, tab->btnSimular,
+                                                           tab->btnRetencao, tab->btnCancelarRetencao})
+            QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+        QCOMPARE(m_answerer->texts(), QStringList());
+        TFrameRestricoes *restrictions = restrictionsTab();
+        type(restrictions->txtDoctoRestricao, u"555"_s);
+        type(restrictions->txtMotivo, u"Briga"_s);
+        QTest::mouseClick(restrictions->btnIncluirRestricao, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts(), QStringList{u"Restrição incluída."_s});
+    }
+};
+
+QTEST_MAIN(TestUtilPrivacidade)
+#include "tst_util_privacidade.moc"
