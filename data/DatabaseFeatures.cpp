@@ -31,6 +31,12 @@ bool DatabaseFeatures::privacy() const
            && has(u"AUDITORIA_PRIVACIDADE_ID"_s);
 }
 
+bool DatabaseFeatures::invitations() const
+{
+    return has(u"ANFITRIOES"_s) && has(u"CONVITES"_s) && has(u"CONVITES_USOS"_s) && has(u"VISITAS_CONVITE"_s)
+           && has(u"ANFITRIOES_ID"_s) && has(u"CONVITES_ID"_s);
+}
+
 bool DatabaseFeatures::nameIndex() const
 {
     return has(u"NOME_TRIGRAMAS"_s);

@@ -28,6 +28,9 @@ public:
     // The name index kept by the trigger of VISITANTES (it may still be
     // being built for the visitors stored before it: see NameSearch).
     bool nameIndex() const;
+    // Hosts and the invitations they announce, with the counting of each
+    // entry in its visit's transaction.
+    bool invitations() const;
 
 private:
     QSet<QString> m_objects;

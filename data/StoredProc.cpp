@@ -88,11 +88,37 @@ void StoredProc::execProc()
     }
 }
 
+void StoredProc::setTransactionContext(const QString &name, const QVariant &value)
+{
+    m_contextSet.append({name, value});
+}
+
+void StoredProc::readTransactionContext(const QString &name)
+{
+    m_contextNames.append(name);
+}
+
+void StoredProc::clearTransactionContext()
+{
+    m_contextSet.clear();
+    m_contextNames.clear();
+    m_contextRead.clear();
+}
+
 void StoredProc::execOnce()
 {
     QList<QVariant> outputs(m_params.size());
+    QHash<QString, QVariant> contextRead;
     m_connection->runInTransaction(
         [&](QSqlQuery &query) {
+            for (const auto &[name, value] : std::as_const(m_contextSet)) {
+                if (!query.prepare(u"SELECT RDB$SET_CONTEXT('USER_TRANSACTION', ?, ?) FROM RDB$DATABASE"_s))
+                    return query.lastError();
+                query.bindValue(0, name);
+                query.bindValue(1, value.isNull() ? QVariant() : QVariant(value.toString()));
+                if (!query.exec() || !query.next())
+                    return query.lastError();
+            }
             if (!query.prepare(statement()))
                 return query.lastError();
             int position = 0;
@@ -111,10 +137,19 @@ void StoredProc::execOnce()
                         outputs[i] = query.value(c);
                 }
             }
+            for (const QString &name : std::as_const(m_contextNames)) {
+                if (!query.prepare(u"SELECT RDB$GET_CONTEXT('USER_TRANSACTION', ?) FROM RDB$DATABASE"_s))
+                    return query.lastError();
+                query.bindValue(0, name);
+                if (!query.exec() || !query.next())
+                    return query.lastError();
+                contextRead.insert(name, query.value(0));
+            }
             return QSqlError();
         },
         FDConnection::Ending::Commit, &m_commitSent);
     for (qsizetype i = 0; i < m_params.size(); ++i)
         if (m_params.at(i).direction == Direction::Output)
             m_values[i] = outputs.at(i);
+    m_contextRead = contextRead;
 }

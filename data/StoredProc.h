@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
+#include <QPair>
+#include <QStringList>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -46,6 +49,15 @@ public:
     // The statement sent to the server, with "?" for each input.
     QString statement() const;
 
+    // Context variables of the call's own transaction (USER_TRANSACTION),
+    // for what a trigger does with the call's rows: set before the
+    // procedure runs, and read after it, before the commit. They hold until
+    // clearTransactionContext() (clearParams() keeps them).
+    void setTransactionContext(const QString &name, const QVariant &value);
+    void readTransactionContext(const QString &name);
+    QVariant transactionContext(const QString &name) const { return m_contextRead.value(name); }
+    void clearTransactionContext();
+
 private:
     void execOnce();
     qsizetype indexOf(const QString &name) const;
@@ -55,4 +67,7 @@ private:
     QList<Param> m_params;
     QList<QVariant> m_values;
     bool m_commitSent = false;
+    QList<QPair<QString, QVariant>> m_contextSet;
+    QStringList m_contextNames;
+    QHash<QString, QVariant> m_contextRead;
 };

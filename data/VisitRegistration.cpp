@@ -177,6 +177,20 @@ Outcome record(TDM &dm, const VisitRecord &visit)
     call->setParam(u"LIBERADO_POR"_s, text(visit.releasedBy));
     int &ours = confirmedThisSecond(date, time, document + u'|' + text(visit.gatehouse) + u'|'
                                                     + QString::number(visit.badge));
+    // The entry is counted by the database in the visit's own transaction.
+    call->clearTransactionContext();
+    const bool withInvitation = visit.invitation > 0 && dm.FDConn->features().invitations();
+    if (withInvitation) {
+        call->setTransactionContext(u"CONVITE"_s, visit.invitation);
+        call->readTransactionContext(u"CONVITE_RECUSADO"_s);
+    }
+    const auto settled = [&] {
+        ++ours;
+        if (!withInvitation)
+            return Outcome::Registered;
+        return call->transactionContext(u"CONVITE_RECUSADO"_s).isNull() ? Outcome::Registered
+                                                                         : Outcome::RegisteredWithoutInvitation;
+    };
     try {
         call->execProc();
     } catch (const DatabaseError &e) {
@@ -192,12 +206,21 @@ Outcome record(TDM &dm, const VisitRecord &visit)
                               u"AND PORTARIA IS NOT DISTINCT FROM ? AND CRACHA IS NOT DISTINCT FROM ?"_s,
                               {document, date, time, text(visit.gatehouse), visit.badge}, ours)) {
             ++ours;
-            return Outcome::Registered;
+            if (!withInvitation)
+                return Outcome::Registered;
+            // Its entry was counted with it, or not at all.
+            FDQuery use(dm.FDConn, {u"SELECT COUNT(*) AS USOS FROM CONVITES_USOS WHERE ID_CONVITE = :CONVITE"_s,
+                                    u"AND CPF = :CPF AND DATA_VISITA = :DATA AND HORA_VISITA = :HORA"_s});
+            use.setParam(u"CONVITE"_s, visit.invitation);
+            use.setParam(u"CPF"_s, document);
+            use.setParam(u"DATA"_s, date);
+            use.setParam(u"HORA"_s, time);
+            use.open();
+            return use.value(0, u"USOS"_s).toInt() > 0 ? Outcome::Registered : Outcome::RegisteredWithoutInvitation;
         }
         throw;
     }
-    ++ours;
-    return Outcome::Registered;
+    return settled();
 }
 
 void checkOut(TDM &dm, const QString &document, int badge)

@@ -24,6 +24,7 @@ struct VisitRecord
     int badge = 0;          // 0: no badge handed out
     QString gatehouse;
     QString releasedBy;
+    int invitation = 0;     // the invitation the visitor came with; 0: none
 };
 
 // Writing a visit: the visitor's data (inserted or updated by document), the
@@ -31,7 +32,10 @@ struct VisitRecord
 // when the badge comes back. Database failures are thrown as DatabaseError.
 namespace VisitRegistration {
 
-enum class Outcome { Registered, BadgeInUse };
+// RegisteredWithoutInvitation: the visit is stored, but the invitation it
+// came with no longer held (cancelled meanwhile, used up by another desk,
+// past its days or hours) and counted nothing.
+enum class Outcome { Registered, BadgeInUse, RegisteredWithoutInvitation };
 
 // What the form holds when Gravar is pressed, as the checks see it.
 struct FormState

@@ -1,0 +1,198 @@
+#include "data/Invitations.h"
+
+#include "data/DatabaseError.h"
+#include "data/DocumentNumber.h"
+#include "data/FDQuery.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+
+using namespace Qt::StringLiterals;
+
+namespace Invitations {
+
+namespace {
+
+constexpr int codeDigits = 20;
+
+QString hhmm(const QTime &time)
+{
+    return time.toString(u"HH:mm"_s);
+}
+
+QString ddmmyyyy(const QDate &date)
+{
+    return date.toString(u"dd/MM/yyyy"_s);
+}
+
+} // namespace
+
+QString newCode()
+{
+    QString code;
+    code.reserve(codeDigits);
+    QRandomGenerator *source = QRandomGenerator::system();
+    for (int i = 0; i < codeDigits; ++i)
+        code.append(QChar(u'0' + source->bounded(10)));
+    return code;
+}
+
+QString grouped(const QString &code)
+{
+    QString out;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        if (i > 0 && i % 4 == 0)
+            out.append(u' ');
+        out.append(code.at(i));
+    }
+    return out;
+}
+
+QString codeIn(const QString &typed)
+{
+    QString digits;
+    for (const QChar c : typed) {
+        if (c.isSpace())
+            continue;
+        if (c < u'0' || c > u'9')
+            return QString();
+        digits.append(c);
+    }
+    return digits.size() == codeDigits ? digits : QString();
+}
+
+QString codeHash(const QString &code)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(code.toLatin1(), QCryptographicHash::Sha256).toHex());
+}
+
+State stateAt(const Invitation &invitation, const QDate &day, const QTime &time)
+{
+    if (invitation.cancelled)
+        return State::Cancelled;
+    if (day < invitation.first || day > invitation.last)
+        return State::OutOfPeriod;
+    // Qt counts Monday as 1 and Sunday as 7; the stored days start on Sunday.
+    if (invitation.weekdays.size() == 7 && invitation.weekdays.at(day.dayOfWeek() % 7) != u'S')
+        return State::NotThisDay;
+    if (invitation.from.isValid() && (time < invitation.from || time > invitation.to))
+        return State::OutOfHours;
+    if (invitation.entries > 0 && invitation.used >= invitation.entries)
+        return State::UsedUp;
+    return State::Holds;
+}
+
+bool holdsOn(const Invitation &invitation, const QDate &day)
+{
+    const State state = stateAt(invitation, day, invitation.from.isValid() ? invitation.from : QTime(12, 0));
+    return state == State::Holds;
+}
+
+QString weekdayName(const QDate &day)
+{
+    static const char16_t *const names[] = {u"segunda-feira", u"terça-feira", u"quarta-feira", u"quinta-feira",
+                                            u"sexta-feira",   u"sábado",      u"domingo"};
+    return QString::fromUtf16(names[day.dayOfWeek() - 1]);
+}
+
+QString reason(State state, const Invitation &invitation, const QDate &day)
+{
+    switch (state) {
+    case State::Holds:
+        return QString();
+    case State::Cancelled:
+        return u"Convite cancelado pelo anfitrião."_s;
+    case State::OutOfPeriod:
+        return u"Convite fora do período: válido de %1 a %2."_s.arg(ddmmyyyy(invitation.first),
+                                                                    ddmmyyyy(invitation.last));
+    case State::NotThisDay:
+        return u"Convite não vale hoje (%1)."_s.arg(weekdayName(day));
+    case State::OutOfHours:
+        return u"Convite fora do horário: válido das %1 às %2."_s.arg(hhmm(invitation.from), hhmm(invitation.to));
+    case State::UsedUp:
+        return u"Convite já utilizado."_s;
+    }
+    return QString();
+}
+
+namespace {
+
+const QStringList selectSql{
+    u"SELECT C.ID, C.ID_ANFITRIAO, A.NOME AS ANFITRIAO, C.ID_LOCALIDADE, L.LOCALIDADE, C.NOME, C.CPF,"_s,
+    u"  C.DATA_INICIO, C.DATA_FIM, C.DIAS_SEMANA, C.HORA_INICIO, C.HORA_FIM, C.ENTRADAS,"_s,
+    u"  C.ENTRADAS_USADAS, C.SITUACAO, C.OBS, C.CRIADO_EM"_s,
+    u"FROM CONVITES C JOIN ANFITRIOES A ON A.ID = C.ID_ANFITRIAO"_s,
+    u"LEFT JOIN LOCALIDADES L ON L.ID = C.ID_LOCALIDADE"_s};
+
+QList<Invitation> read(FDQuery &q)
+{
+    q.open();
+    QList<Invitation> found;
+    for (int r = 0; r < q.recordCount(); ++r) {
+        Invitation i;
+        i.id = q.value(r, u"ID"_s).toInt();
+        i.hostId = q.value(r, u"ID_ANFITRIAO"_s).toInt();
+        i.host = q.value(r, u"ANFITRIAO"_s).toString();
+        i.placeId = q.value(r, u"ID_LOCALIDADE"_s).toInt();
+        i.place = q.value(r, u"LOCALIDADE"_s).toString();
+        i.guest = q.value(r, u"NOME"_s).toString();
+        i.document = q.value(r, u"CPF"_s).toString();
+        i.first = q.value(r, u"DATA_INICIO"_s).toDate();
+        i.last = q.value(r, u"DATA_FIM"_s).toDate();
+        i.weekdays = q.value(r, u"DIAS_SEMANA"_s).toString().trimmed();
+        i.from = q.value(r, u"HORA_INICIO"_s).toTime();
+        i.to = q.value(r, u"HORA_FIM"_s).toTime();
+        i.entries = q.value(r, u"ENTRADAS"_s).toInt();
+        i.used = q.value(r, u"ENTRADAS_USADAS"_s).toInt();
+        i.cancelled = q.value(r, u"SITUACAO"_s).toString().trimmed() == u"CANCELADO"_s;
+        i.obs = q.value(r, u"OBS"_s).toString();
+        i.createdAt = q.value(r, u"CRIADO_EM"_s).toDateTime();
+        found.append(i);
+    }
+    q.close();
+    return found;
+}
+
+} // namespace
+
+QList<Invitation> ofDocument(FDConnection &connection, const QString &document)
+{
+    FDQuery q(&connection, selectSql + QStringList{u"WHERE C.CPF = :CPF"_s, u"ORDER BY C.CRIADO_EM DESC, C.ID DESC"_s});
+    q.setParam(u"CPF"_s, document);
+    return read(q);
+}
+
+Invitation byId(FDConnection &connection, int id)
+{
+    FDQuery q(&connection, selectSql + QStringList{u"WHERE C.ID = :ID"_s});
+    q.setParam(u"ID"_s, id);
+    return read(q).value(0);
+}
+
+QString create(FDConnection &connection, const Invitation &invitation, const QString &createdBy)
+{
+    const QString code = newCode();
+    FDQuery insert(&connection,
+                   {u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, CPF, DATA_INICIO, DATA_FIM,"_s,
+                    u"  DIAS_SEMANA, HORA_INICIO, HORA_FIM, ENTRADAS, OBS, CODIGO_HASH, CRIADO_POR)"_s,
+                    u"SELECT A.ID, A.ID_LOCALIDADE, :NOME, :CPF, :INICIO, :FIM, :DIAS, :DE, :ATE, :ENTRADAS, :OBS,"_s,
+                    u"  :HASH, :POR FROM ANFITRIOES A WHERE A.ID = :ANFITRIAO"_s});
+    insert.setParam(u"NOME"_s, invitation.guest);
+    const QString document = DocumentNumber::normalised(invitation.document).trimmed();
+    insert.setParam(u"CPF"_s, document.isEmpty() ? QVariant() : QVariant(document));
+    insert.setParam(u"INICIO"_s, invitation.first);
+    insert.setParam(u"FIM"_s, invitation.last);
+    insert.setParam(u"DIAS"_s, invitation.weekdays.isEmpty() ? QVariant() : QVariant(invitation.weekdays));
+    insert.setParam(u"DE"_s, invitation.from);
+    insert.setParam(u"ATE"_s, invitation.to);
+    insert.setParam(u"ENTRADAS"_s, invitation.entries);
+    insert.setParam(u"OBS"_s, invitation.obs.isEmpty() ? QVariant() : QVariant(invitation.obs));
+    insert.setParam(u"HASH"_s, codeHash(code));
+    insert.setParam(u"POR"_s, createdBy.left(30));
+    insert.setParam(u"ANFITRIAO"_s, invitation.hostId);
+    if (insert.execute() != 1)
+        throw DatabaseError(u"Anfitrião não encontrado."_s);
+    return code;
+}
+
+} // namespace Invitations

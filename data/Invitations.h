@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QTime>
+
+class FDConnection;
+
+// Visitors announced in advance: a host (a resident or an employee, tied to
+// a place) invites a guest for some days, weekdays and hours, for a number
+// of entries. Each invitation has a code of 20 decimal digits that only its
+// host is given; the database keeps the code's SHA-256 alone.
+namespace Invitations {
+
+// A new code: 20 digits from the system's cryptographically secure source.
+QString newCode();
+// "1234 5678 9012 3456 7890".
+QString grouped(const QString &code);
+// The code in what was typed or scanned: its digits, blanks ignored; empty
+// when anything else is there or there are not 20 digits.
+QString codeIn(const QString &typed);
+// The lower-case hexadecimal SHA-256 of the code's 20 digits, as stored.
+QString codeHash(const QString &code);
+
+struct Invitation
+{
+    int id = 0;
+    int hostId = 0;
+    QString host;          // the host's name
+    int placeId = 0;
+    QString place;         // the place's name
+    QString guest;
+    QString document;      // as stored; empty when not given
+    QDate first, last;
+    QString weekdays;      // 'S'/'N' from Sunday to Saturday; empty: every day
+    QTime from, to;        // both invalid: all day
+    int entries = 1;       // 0: no limit within the period
+    int used = 0;
+    bool cancelled = false;
+    QString obs;
+    QDateTime createdAt;
+};
+
+// Whether an invitation lets its guest in at a date and time, and if not,
+// the first thing that stops it.
+enum class State { Holds, Cancelled, OutOfPeriod, NotThisDay, OutOfHours, UsedUp };
+State stateAt(const Invitation &invitation, const QDate &day, const QTime &time);
+// Holds on that day at some time, hours not yet reached included.
+bool holdsOn(const Invitation &invitation, const QDate &day);
+// What the desk says of an invitation that does not hold: "Convite fora do
+// horário: válido das HH:MM às HH:MM." and the like.
+QString reason(State state, const Invitation &invitation, const QDate &day);
+// "domingo" … "sábado".
+QString weekdayName(const QDate &day);
+
+// The invitations of a document (as stored), the most recently created first.
+QList<Invitation> ofDocument(FDConnection &connection, const QString &document);
+// One invitation; an id 0 when there is none.
+Invitation byId(FDConnection &connection, int id);
+
+// Stores a new invitation of the host (for the host's place) and gives
+// its code, which is stored only as its hash: the one moment it can be
+// read. The document is stored as the desk stores documents. Throws
+// DatabaseError.
+QString create(FDConnection &connection, const Invitation &invitation, const QString &createdBy);
+
+} // namespace Invitations

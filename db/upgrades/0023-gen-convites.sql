@@ -1,0 +1,6 @@
+/* present when: SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'GEN_CONVITES' */
+
+/* Numbers the invitations. */
+CREATE SEQUENCE GEN_CONVITES;
+
+COMMIT;
