@@ -88,6 +88,20 @@ bool holdsOn(const Invitation &invitation, const QDate &day)
     return state == State::Holds;
 }
 
+AtTheDesk atTheDesk(const QList<Invitation> &invitations, const QDate &today, const QTime &now)
+{
+    AtTheDesk verdict;
+    for (const Invitation &i : invitations) {
+        if (stateAt(i, today, now) == State::Holds) {
+            verdict.holding = i;
+            return verdict;
+        }
+    }
+    if (!invitations.isEmpty())
+        verdict.reason = reason(stateAt(invitations.first(), today, now), invitations.first(), today);
+    return verdict;
+}
+
 QString weekdayName(const QDate &day)
 {
     static const char16_t *const names[] = {u"segunda-feira", u"terça-feira", u"quarta-feira", u"quinta-feira",

@@ -55,6 +55,16 @@ QString reason(State state, const Invitation &invitation, const QDate &day);
 // "domingo" … "sábado".
 QString weekdayName(const QDate &day);
 
+// What the desk's lookup makes of a document's invitations (the most
+// recently created first): one that holds now, or else the reason why the
+// most recently created does not (empty when there is none at all).
+struct AtTheDesk
+{
+    Invitation holding;    // id 0: none holds
+    QString reason;
+};
+AtTheDesk atTheDesk(const QList<Invitation> &invitations, const QDate &today, const QTime &now);
+
 // The invitations of a document (as stored), the most recently created first.
 QList<Invitation> ofDocument(FDConnection &connection, const QString &document);
 // One invitation; an id 0 when there is none.

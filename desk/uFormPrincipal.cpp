@@ -6,6 +6,8 @@
 #include "data/DatabaseError.h"
 #include "data/DocumentNumber.h"
 #include "data/FDQuery.h"
+#include "data/FDConnection.h"
+#include "data/StoredProc.h"
 #include "data/IniFile.h"
 #include "data/StationFile.h"
 #include "data/U_DM.h"
@@ -327,11 +329,25 @@ void TFormPrincipal::btnLocalizarClick()
     StandardErrorBox::run([this] {
         FDQuery *q = DM->qryLocaliza;
         const QString documento = Remove(txtDocto->text());
+        m_convite = 0;
         DM->LocalizaVisitante(documento);
         if (q->isEmpty()) {
-            NaoEncontrouVisitante();
-            if (const auto motivo = AccessRestriction::reason(*DM->qryRestricao, documento))
+            if (const auto motivo = AccessRestriction::reason(*DM->qryRestricao, documento)) {
+                NaoEncontrouVisitante();
                 AvisaRestricao(*motivo);
+                return;
+            }
+            const Invitations::AtTheDesk convite = ConvitesDoDocumento(documento);
+            if (convite.holding.id > 0) {
+                LimpaVisitante();
+                txtNome->setText(convite.holding.guest.left(txtNome->maxLength()));
+                RecebeConvite(convite.holding);
+                txtNome->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+            NaoEncontrouVisitante();
+            if (!convite.reason.isEmpty())
+                Messages::warning(convite.reason, this);
             return;
         }
         const QVariant motivo =
@@ -364,8 +380,16 @@ void TFormPrincipal::btnLocalizarClick()
                               u"Compareça ao Cadastramento para regularização do seu Cadastro !!!"_s,
                               this);
         txtPessoaVisitar->setFocus(Qt::OtherFocusReason);
-        if (!motivo.isNull())
+        // A restricted visitor is refused whatever invitation there is.
+        if (!motivo.isNull()) {
             AvisaRestricao(motivo.toString());
+            return;
+        }
+        const Invitations::AtTheDesk convite = ConvitesDoDocumento(documento);
+        if (convite.holding.id > 0)
+            RecebeConvite(convite.holding);
+        else if (!convite.reason.isEmpty())
+            Messages::warning(convite.reason, this);
     });
     m_lookupRunning = false;
 }
@@ -379,11 +403,37 @@ void TFormPrincipal::LocalizaDocumento(const QString &documento)
 void TFormPrincipal::NaoEncontrouVisitante()
 {
     Messages::error(u"Visitante não encontrado com esse Documento.\n Cadastro como um novo Visitante."_s, this);
+    LimpaVisitante();
+    txtNome->setFocus(Qt::OtherFocusReason);
+}
+
+void TFormPrincipal::LimpaVisitante()
+{
     for (QLineEdit *field : {txtNome, txtEmpresa, txtTelefone, txtDoctoComplementar, txtPessoaVisitar,
                              txtLiberadorPor, txtCracha})
         field->clear();
     txtObs->clear();
-    txtNome->setFocus(Qt::OtherFocusReason);
+}
+
+Invitations::AtTheDesk TFormPrincipal::ConvitesDoDocumento(const QString &documento)
+{
+    if (!DM->FDConn->features().invitations())
+        return {};
+    const QList<Invitations::Invitation> convites = Invitations::ofDocument(*DM->FDConn, documento);
+    if (convites.isEmpty())
+        return {};
+    // Now is the server's, as for the visit itself.
+    DM->SP_DataHora_Server->execProc();
+    return Invitations::atTheDesk(convites, DM->SP_DataHora_Server->param(u"DATA"_s).toDate(),
+                                  DM->SP_DataHora_Server->param(u"HORA"_s).toTime());
+}
+
+void TFormPrincipal::RecebeConvite(const Invitations::Invitation &convite)
+{
+    m_convite = convite.id;
+    DBLookupComboBox_Localidades->setKeyValue(convite.placeId);
+    txtPessoaVisitar->setText(convite.host);
+    Messages::information(u"Visitante esperado: convite de %1 - %2."_s.arg(convite.host, convite.place), this);
 }
 
 void TFormPrincipal::rgTipoClick()
@@ -466,6 +516,7 @@ void TFormPrincipal::GravaVisitante()
     visit.type = rgTipo->itemIndex();
     visit.gatehouse = lblPortaria->text();
     visit.releasedBy = txtLiberadorPor->text();
+    visit.invitation = m_convite;
 
     VisitRegistration::Outcome outcome;
     try {
@@ -484,6 +535,18 @@ void TFormPrincipal::GravaVisitante()
     }
     Messages::show(MessageKind::Information, u"Visita Registrado com sucesso !!!"_s, QMessageBox::Ok, this,
                    u"Salvar"_s);
+    if (outcome == VisitRegistration::Outcome::RegisteredWithoutInvitation) {
+        // Why, at the visit's own date and time.
+        const Invitations::Invitation convite = Invitations::byId(*DM->FDConn, m_convite);
+        const QDate dia = DM->SP_DataHora_Server->param(u"DATA"_s).toDate();
+        const Invitations::State estado =
+            Invitations::stateAt(convite, dia, DM->SP_DataHora_Server->param(u"HORA"_s).toTime());
+        // Holding again now, it was used up by a desk that was a moment ahead.
+        const QString motivo = estado == Invitations::State::Holds
+                                   ? Invitations::reason(Invitations::State::UsedUp, convite, dia)
+                                   : Invitations::reason(estado, convite, dia);
+        Messages::warning(u"Visita registrada sem convite: "_s + motivo, this);
+    }
     LimpaDados();
 }
 
@@ -504,6 +567,7 @@ void TFormPrincipal::LimpaDados()
         field->clear();
     txtObs->clear();
     imgFotoCapturada->clear();
+    m_convite = 0;
     txtDocto->setFocus(Qt::OtherFocusReason);
 }
 

@@ -2,6 +2,8 @@
 
 #include "ui_uFormPrincipal.h"
 
+#include "data/Invitations.h"
+
 #include <QMainWindow>
 #include <QString>
 #include <QVariant>
@@ -82,7 +84,17 @@ private:
     void AvisaRestricao(const QString &motivo);
     void RecusaRestricao(const QString &motivo);
 
+    // Invitations: those of a looked-up document as the desk sees them now,
+    // and taking one that holds into the form.
+    Invitations::AtTheDesk ConvitesDoDocumento(const QString &documento);
+    void RecebeConvite(const Invitations::Invitation &convite);
+    // Empties the visitor's fields the way a document not on file does.
+    void LimpaVisitante();
+
     bool m_lookupRunning = false;
+    // The invitation the form's visitor came with, until the visit is
+    // stored, the form is cleared or another document is looked up.
+    int m_convite = 0;
 };
 
 // The one main window of the desk, and the gatehouse name of this station.
