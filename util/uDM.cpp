@@ -55,6 +55,16 @@ TDM::TDM(QObject *parent)
         this);
     qryAuditoria->setFetchOnDemand(200);
     qryDataHoraServidor = new FDQuery(FDConn, {u"SELECT CURRENT_TIMESTAMP(0) AS AGORA FROM RDB$DATABASE"_s}, this);
+
+    qryAnfitrioes = new FDQuery(
+        FDConn,
+        {u"SELECT A.ID, A.NOME, L.LOCALIDADE,"_s,
+         u"  CASE A.ATIVO WHEN 'S' THEN CAST('ATIVO' AS VARCHAR(7)) ELSE 'INATIVO' END AS SITUACAO"_s,
+         u"FROM ANFITRIOES A LEFT JOIN LOCALIDADES L ON L.ID = A.ID_LOCALIDADE"_s,
+         u"ORDER BY A.NOME, A.ID"_s},
+        this);
+    qryLocaisAnfitriao = new FDQuery(FDConn, {u"SELECT ID, LOCALIDADE FROM LOCALIDADES ORDER BY LOCALIDADE"_s}, this);
+    qryGravaAnfitriao = new FDQuery(FDConn, {}, this);
     DataModuleCreate();
 }
 

@@ -34,6 +34,12 @@ public:
     FDQuery *qryVisitasTitular;
     FDQuery *qryAuditoria;
     FDQuery *qryDataHoraServidor;
+
+    // Hosts: the list by name with the place and "ATIVO"/"INATIVO", the
+    // places a host may be tied to, and the statement of each change.
+    FDQuery *qryAnfitrioes;
+    FDQuery *qryLocaisAnfitriao;
+    FDQuery *qryGravaAnfitriao;
 };
 
 extern TDM *DM;

@@ -16,6 +16,7 @@
 #include "util/uDM.h"
 #include "util/uPrivacidade.h"
 #include "util/uRestricoes.h"
+#include "util/uAnfitrioes.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -98,6 +99,7 @@ TForm_Principal::TForm_Principal(QWidget *parent)
     // SpeedButton1 ("Gravar" beside the gatehouse name) has nothing to save.
 
     PageControl1->addTab(new TFrameRestricoes(PageControl1), TFrameRestricoes::caption());
+    PageControl1->addTab(new TFrameAnfitrioes(PageControl1), TFrameAnfitrioes::caption());
     PageControl1->insertTab(2, new TFramePrivacidade(PageControl1), TFramePrivacidade::caption());
 
     EnterKeyRule::install(this);

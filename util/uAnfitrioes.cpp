@@ -1,0 +1,141 @@
+#include "util/uAnfitrioes.h"
+
+#include "data/FDConnection.h"
+#include "data/FDQuery.h"
+#include "ui/DBGrid.h"
+#include "ui/Messages.h"
+#include "ui/StandardErrorBox.h"
+#include "ui/TabOrder.h"
+#include "ui/TextFieldValidator.h"
+#include "ui/TypicalText.h"
+#include "util/uDM.h"
+
+#include <QShowEvent>
+
+using namespace Qt::StringLiterals;
+using Util::DM;
+
+TFrameAnfitrioes::TFrameAnfitrioes(QWidget *parent)
+    : QWidget(parent)
+{
+    setupUi(this);
+    lblSemAnfitrioes->setText(semAnfitrioesMessage());
+    // The name goes into the visit's person visited.
+    TextFieldValidator::apply(txtNomeAnfitriao, TextFieldValidator::Case::Upper, 30);
+    cboLocalAnfitriao->setListSource(DM->qryLocaisAnfitriao, u"LOCALIDADE"_s, u"ID"_s);
+    DBGrid::configure(gridAnfitrioes, DM->qryAnfitrioes,
+                      {{u"NOME"_s, u"Nome"_s, 240, TypicalText::visited},
+                       {u"LOCALIDADE"_s, u"Local"_s, 240, TypicalText::place},
+                       {u"SITUACAO"_s, u"Situação"_s, 90}});
+    TabOrder::set({txtNomeAnfitriao, cboLocalAnfitriao, btnIncluirAnfitriao, btnAtivarAnfitriao, gridAnfitrioes});
+    connect(gridAnfitrioes->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TFrameAnfitrioes::atualizaBotoes);
+    connect(DM->qryAnfitrioes, &QAbstractItemModel::modelReset, this, &TFrameAnfitrioes::atualizaBotoes);
+    connect(btnIncluirAnfitriao, &QPushButton::clicked, this, &TFrameAnfitrioes::btnIncluirAnfitriaoClick);
+    connect(btnAtivarAnfitriao, &QPushButton::clicked, this, &TFrameAnfitrioes::btnAtivarAnfitriaoClick);
+    atualizaBotoes();
+}
+
+QString TFrameAnfitrioes::caption()
+{
+    return u"Anfitriões"_s;
+}
+
+QString TFrameAnfitrioes::semAnfitrioesMessage()
+{
+    return u"Banco de dados sem os anfitriões e convites: execute db/upgrade-database."_s;
+}
+
+void TFrameAnfitrioes::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    m_existem = false;
+    StandardErrorBox::run([this] {
+        m_existem = DM->FDConn->features().invitations();
+        lblSemAnfitrioes->setVisible(!m_existem);
+        gridAnfitrioes->setVisible(m_existem);
+        if (!m_existem)
+            return;
+        // Places added in the places tab count once they are written.
+        DM->qryLocaisAnfitriao->close();
+        DM->qryLocaisAnfitriao->open();
+        LeAnfitrioes(anfitriaoEscolhido());
+    });
+    atualizaBotoes();
+}
+
+void TFrameAnfitrioes::LeAnfitrioes(int idAtual)
+{
+    FDQuery *q = DM->qryAnfitrioes;
+    q->close();
+    q->open();
+    for (int row = 0; idAtual > 0 && row < q->recordCount(); ++row) {
+        if (q->value(row, u"ID"_s).toInt() == idAtual) {
+            gridAnfitrioes->selectRow(row);
+            break;
+        }
+    }
+}
+
+int TFrameAnfitrioes::anfitriaoEscolhido() const
+{
+    const QModelIndexList rows = gridAnfitrioes->selectionModel()->selectedRows();
+    FDQuery *q = DM->qryAnfitrioes;
+    if (rows.isEmpty() || !q->isActive())
+        return 0;
+    return q->value(rows.first().row(), u"ID"_s).toInt();
+}
+
+void TFrameAnfitrioes::atualizaBotoes()
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{txtNomeAnfitriao, cboLocalAnfitriao, btnIncluirAnfitriao})
+        w->setEnabled(m_existem);
+    const QModelIndexList rows = gridAnfitrioes->selectionModel()->selectedRows();
+    FDQuery *q = DM->qryAnfitrioes;
+    const bool escolhido = m_existem && !rows.isEmpty() && q->isActive();
+    btnAtivarAnfitriao->setEnabled(escolhido);
+    const bool ativo = !escolhido || q->value(rows.first().row(), u"SITUACAO"_s).toString() == u"ATIVO"_s;
+    btnAtivarAnfitriao->setText(ativo ? u"Desativar"_s : u"Ativar"_s);
+}
+
+void TFrameAnfitrioes::btnIncluirAnfitriaoClick()
+{
+    const QString nome = txtNomeAnfitriao->text().trimmed();
+    if (nome.isEmpty()) {
+        Messages::error(u"Informe o nome do anfitrião !!!"_s, this);
+        txtNomeAnfitriao->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (cboLocalAnfitriao->keyValue().isNull()) {
+        Messages::error(u"Escolha o local do anfitrião !!!"_s, this);
+        cboLocalAnfitriao->showPopup();
+        return;
+    }
+    StandardErrorBox::run([&] {
+        FDQuery *grava = DM->qryGravaAnfitriao;
+        grava->setSql({u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE, ATIVO) VALUES (:NOME, :LOCAL, 'S')"_s});
+        grava->setParam(u"NOME"_s, nome);
+        grava->setParam(u"LOCAL"_s, cboLocalAnfitriao->keyValue());
+        grava->execute();
+        txtNomeAnfitriao->clear();
+        LeAnfitrioes();
+        Messages::information(u"Anfitrião incluído."_s, this);
+        txtNomeAnfitriao->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void TFrameAnfitrioes::btnAtivarAnfitriaoClick()
+{
+    const int id = anfitriaoEscolhido();
+    if (id == 0)
+        return;
+    StandardErrorBox::run([&] {
+        FDQuery *grava = DM->qryGravaAnfitriao;
+        grava->setSql({u"UPDATE ANFITRIOES SET ATIVO = CASE ATIVO WHEN 'S' THEN 'N' ELSE 'S' END WHERE ID = :ID"_s});
+        grava->setParam(u"ID"_s, id);
+        grava->execute();
+        LeAnfitrioes(id);
+    });
+}
