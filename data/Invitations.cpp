@@ -5,6 +5,7 @@
 #include "data/FDQuery.h"
 
 #include <QCryptographicHash>
+#include <algorithm>
 #include <QRandomGenerator>
 
 using namespace Qt::StringLiterals;
@@ -134,7 +135,7 @@ namespace {
 const QStringList selectSql{
     u"SELECT C.ID, C.ID_ANFITRIAO, A.NOME AS ANFITRIAO, C.ID_LOCALIDADE, L.LOCALIDADE, C.NOME, C.CPF,"_s,
     u"  C.DATA_INICIO, C.DATA_FIM, C.DIAS_SEMANA, C.HORA_INICIO, C.HORA_FIM, C.ENTRADAS,"_s,
-    u"  C.ENTRADAS_USADAS, C.SITUACAO, C.OBS, C.CRIADO_EM"_s,
+    u"  C.ENTRADAS_USADAS, C.SITUACAO, C.OBS, C.CRIADO_EM, C.CODIGO_HASH"_s,
     u"FROM CONVITES C JOIN ANFITRIOES A ON A.ID = C.ID_ANFITRIAO"_s,
     u"LEFT JOIN LOCALIDADES L ON L.ID = C.ID_LOCALIDADE"_s};
 
@@ -161,6 +162,8 @@ QList<Invitation> read(FDQuery &q)
         i.cancelled = q.value(r, u"SITUACAO"_s).toString().trimmed() == u"CANCELADO"_s;
         i.obs = q.value(r, u"OBS"_s).toString();
         i.createdAt = q.value(r, u"CRIADO_EM"_s).toDateTime();
+        // CHAR comes back padded with blanks.
+        i.codeHash = q.value(r, u"CODIGO_HASH"_s).toString().trimmed();
         found.append(i);
     }
     q.close();
@@ -181,6 +184,54 @@ Invitation byId(FDConnection &connection, int id)
     FDQuery q(&connection, selectSql + QStringList{u"WHERE C.ID = :ID"_s});
     q.setParam(u"ID"_s, id);
     return read(q).value(0);
+}
+
+Invitation byCode(FDConnection &connection, const QString &code)
+{
+    FDQuery q(&connection, selectSql + QStringList{u"WHERE C.CODIGO_HASH = :HASH"_s});
+    q.setParam(u"HASH"_s, codeHash(code));
+    return read(q).value(0);
+}
+
+QList<Invitation> expectedOn(FDConnection &connection, const QDate &day)
+{
+    FDQuery q(&connection, selectSql + QStringList{u"WHERE C.DATA_FIM >= :DIA AND C.DATA_INICIO <= :DIA2"_s,
+                                                   u"AND C.SITUACAO = 'ATIVO'"_s});
+    q.setParam(u"DIA"_s, day);
+    q.setParam(u"DIA2"_s, day);
+    QList<Invitation> expected;
+    for (const Invitation &i : read(q))
+        if (holdsOn(i, day))
+            expected.append(i);
+    std::stable_sort(expected.begin(), expected.end(), [](const Invitation &a, const Invitation &b) {
+        if (a.from.isValid() != b.from.isValid())
+            return !a.from.isValid();
+        if (a.from != b.from)
+            return a.from < b.from;
+        return a.guest.localeAwareCompare(b.guest) < 0;
+    });
+    return expected;
+}
+
+void cancel(FDConnection &connection, int id)
+{
+    FDQuery q(&connection, {u"UPDATE CONVITES SET SITUACAO = 'CANCELADO' WHERE ID = :ID"_s});
+    q.setParam(u"ID"_s, id);
+    q.execute();
+}
+
+QList<Host> activeHosts(FDConnection &connection)
+{
+    FDQuery q(&connection, {u"SELECT A.ID, A.NOME, A.ID_LOCALIDADE, L.LOCALIDADE FROM ANFITRIOES A"_s,
+                            u"LEFT JOIN LOCALIDADES L ON L.ID = A.ID_LOCALIDADE"_s,
+                            u"WHERE A.ATIVO = 'S' ORDER BY A.NOME, A.ID"_s});
+    q.open();
+    QList<Host> hosts;
+    for (int r = 0; r < q.recordCount(); ++r)
+        hosts.append({q.value(r, u"ID"_s).toInt(), q.value(r, u"NOME"_s).toString(),
+                      q.value(r, u"ID_LOCALIDADE"_s).toInt(), q.value(r, u"LOCALIDADE"_s).toString()});
+    q.close();
+    return hosts;
 }
 
 QString create(FDConnection &connection, const Invitation &invitation, const QString &createdBy)

@@ -41,6 +41,15 @@ struct Invitation
     bool cancelled = false;
     QString obs;
     QDateTime createdAt;
+    QString codeHash;
+};
+
+struct Host
+{
+    int id = 0;
+    QString name;
+    int placeId = 0;
+    QString place;
 };
 
 // Whether an invitation lets its guest in at a date and time, and if not,
@@ -69,6 +78,16 @@ AtTheDesk atTheDesk(const QList<Invitation> &invitations, const QDate &today, co
 QList<Invitation> ofDocument(FDConnection &connection, const QString &document);
 // One invitation; an id 0 when there is none.
 Invitation byId(FDConnection &connection, int id);
+// The invitation of a code (by its hash); an id 0 when there is none.
+Invitation byCode(FDConnection &connection, const QString &code);
+// The invitations that hold on the day at some time, hours not yet reached
+// included: those without hours first, then by the hour they start, then
+// by the guest's name.
+QList<Invitation> expectedOn(FDConnection &connection, const QDate &day);
+// Cancels an invitation: it lets nobody in any more.
+void cancel(FDConnection &connection, int id);
+// The active hosts, by name.
+QList<Host> activeHosts(FDConnection &connection);
 
 // Stores a new invitation of the host (for the host's place) and gives
 // its code, which is stored only as its hash: the one moment it can be

@@ -14,6 +14,7 @@
 #include "data/WaitCursor.h"
 #include "desk/badges/uFormCrachasAbertos.h"
 #include "desk/badges/uFormLocalizaPorNome.h"
+#include "desk/invitations/uFormEsperados.h"
 #include "desk/devices/LabelOutput.h"
 #include "desk/devices/LabelZebra.h"
 #include "desk/reports/FichaDeVisitas.h"
@@ -129,6 +130,13 @@ void TFormPrincipal::FormCreate()
                         [this] { return new TFormCrachasAbertos(NomePortaria, this); });
     });
     connect(btnFichaVisitas, &QPushButton::clicked, this, &TFormPrincipal::btnFichaVisitasClick);
+    connect(btnEsperados, &QPushButton::clicked, this, [this] {
+        openModalWindow(FormEsperados, u"Erro ao tentar exibir o Formulário de Visitantes Esperados !!"_s, [this] {
+            auto *window = new TFormEsperados(NomePortaria, this);
+            connect(window, &TFormEsperados::conviteRecebido, this, &TFormPrincipal::RecebeConviteDaLista);
+            return window;
+        });
+    });
     connect(btnRelatorios, &QPushButton::clicked, this, [this] {
         openModalWindow(Form_Relatorios, this, u"Erro ao tentar exibir o Formulário de Relatórios !!"_s);
     });
@@ -290,6 +298,8 @@ void TFormPrincipal::FormShow()
     if (!DM || DM->qryLocalidades->isActive())
         return;
     StandardErrorBox::run([] { DM->qryLocalidades->open(); });
+    // The expected visitors where the database keeps invitations.
+    StandardErrorBox::run([this] { btnEsperados->setVisible(DM->FDConn->features().invitations()); });
 }
 
 void TFormPrincipal::closeEvent(QCloseEvent *event)
@@ -329,8 +339,17 @@ void TFormPrincipal::btnLocalizarClick()
     StandardErrorBox::run([this] {
         FDQuery *q = DM->qryLocaliza;
         const QString documento = Remove(txtDocto->text());
-        m_convite = 0;
+        // An invitation received without a document waits for the guest's.
+        const bool recebido = m_convite > 0 && m_conviteRecebido.id == m_convite;
+        if (!recebido)
+            m_convite = 0;
         DM->LocalizaVisitante(documento);
+        if (q->isEmpty() && recebido) {
+            LimpaVisitante();
+            PreencheConvite(m_conviteRecebido, true);
+            txtNome->setFocus(Qt::OtherFocusReason);
+            return;
+        }
         if (q->isEmpty()) {
             if (const auto motivo = AccessRestriction::reason(*DM->qryRestricao, documento)) {
                 NaoEncontrouVisitante();
@@ -382,7 +401,12 @@ void TFormPrincipal::btnLocalizarClick()
         txtPessoaVisitar->setFocus(Qt::OtherFocusReason);
         // A restricted visitor is refused whatever invitation there is.
         if (!motivo.isNull()) {
+            m_convite = 0;
             AvisaRestricao(motivo.toString());
+            return;
+        }
+        if (recebido) {
+            PreencheConvite(m_conviteRecebido, false);
             return;
         }
         const Invitations::AtTheDesk convite = ConvitesDoDocumento(documento);
@@ -430,10 +454,32 @@ Invitations::AtTheDesk TFormPrincipal::ConvitesDoDocumento(const QString &docume
 
 void TFormPrincipal::RecebeConvite(const Invitations::Invitation &convite)
 {
+    PreencheConvite(convite, false);
+    Messages::information(u"Visitante esperado: convite de %1 - %2."_s.arg(convite.host, convite.place), this);
+}
+
+void TFormPrincipal::PreencheConvite(const Invitations::Invitation &convite, bool nome)
+{
     m_convite = convite.id;
+    if (nome)
+        txtNome->setText(convite.guest.left(txtNome->maxLength()));
     DBLookupComboBox_Localidades->setKeyValue(convite.placeId);
     txtPessoaVisitar->setText(convite.host);
-    Messages::information(u"Visitante esperado: convite de %1 - %2."_s.arg(convite.host, convite.place), this);
+}
+
+void TFormPrincipal::RecebeConviteDaLista(const Invitations::Invitation &convite)
+{
+    m_conviteRecebido = Invitations::Invitation();
+    if (!convite.document.isEmpty()) {
+        txtDocto->setText(convite.document);
+        btnLocalizar->click();
+        return;
+    }
+    // Without a document: the guest's is typed next, and the lookup keeps it.
+    LimpaVisitante();
+    m_conviteRecebido = convite;
+    PreencheConvite(convite, true);
+    txtDocto->setFocus(Qt::OtherFocusReason);
 }
 
 void TFormPrincipal::rgTipoClick()
@@ -568,6 +614,7 @@ void TFormPrincipal::LimpaDados()
     txtObs->clear();
     imgFotoCapturada->clear();
     m_convite = 0;
+    m_conviteRecebido = Invitations::Invitation();
     txtDocto->setFocus(Qt::OtherFocusReason);
 }
 

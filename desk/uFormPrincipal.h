@@ -45,6 +45,8 @@ public:
     void btnLocalizarClick();
     // The lookup of a document handed over by another window, as if typed.
     void LocalizaDocumento(const QString &documento);
+    // An invitation received from the expected visitors' list.
+    void RecebeConviteDaLista(const Invitations::Invitation &convite);
     void NaoEncontrouVisitante();
     void AtivaDesativaVectoIntegracao();
     void btnGravarClick();
@@ -88,6 +90,8 @@ private:
     // and taking one that holds into the form.
     Invitations::AtTheDesk ConvitesDoDocumento(const QString &documento);
     void RecebeConvite(const Invitations::Invitation &convite);
+    // The place, the person visited and (for a new visitor) the name.
+    void PreencheConvite(const Invitations::Invitation &convite, bool nome);
     // Empties the visitor's fields the way a document not on file does.
     void LimpaVisitante();
 
@@ -95,6 +99,9 @@ private:
     // The invitation the form's visitor came with, until the visit is
     // stored, the form is cleared or another document is looked up.
     int m_convite = 0;
+    // One received from the list without a document, kept for the lookup
+    // of the document typed next.
+    Invitations::Invitation m_conviteRecebido;
 };
 
 // The one main window of the desk, and the gatehouse name of this station.

@@ -1,0 +1,177 @@
+#include "desk/invitations/uFormEsperados.h"
+
+#include "data/FDConnection.h"
+#include "data/StoredProc.h"
+#include "data/U_DM.h"
+#include "desk/invitations/uFormConvite.h"
+#include "ui/DBGrid.h"
+#include "ui/Messages.h"
+#include "ui/StandardErrorBox.h"
+#include "ui/TabOrder.h"
+#include "ui/TypicalText.h"
+
+#include <QKeyEvent>
+#include <QShowEvent>
+#include <QStandardItemModel>
+
+using namespace Qt::StringLiterals;
+
+TFormEsperados *FormEsperados = nullptr;
+
+namespace {
+
+QString horario(const Invitations::Invitation &c)
+{
+    if (!c.from.isValid())
+        return u"Dia todo"_s;
+    return c.from.toString(u"HH:mm"_s) + u" - "_s + c.to.toString(u"HH:mm"_s);
+}
+
+QString entradas(const Invitations::Invitation &c)
+{
+    return QString::number(c.used) + u'/' + (c.entries > 0 ? QString::number(c.entries) : u"-"_s);
+}
+
+} // namespace
+
+TFormEsperados::TFormEsperados(const QString &portaria, QWidget *parent)
+    : QDialog(parent)
+    , m_portaria(portaria)
+    , m_modelo(new QStandardItemModel(0, 6, this))
+{
+    setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    m_modelo->setHorizontalHeaderLabels(
+        {u"HORARIO"_s, u"CONVIDADO"_s, u"DOCUMENTO"_s, u"LOCAL"_s, u"ANFITRIAO"_s, u"ENTRADAS"_s});
+    DBGrid::configure(gridEsperados, m_modelo,
+                      {{u"HORARIO"_s, u"Horário"_s, 100},
+                       {u"CONVIDADO"_s, u"Convidado"_s, 220, TypicalText::name},
+                       {u"DOCUMENTO"_s, u"Documento"_s, 110, TypicalText::document},
+                       {u"LOCAL"_s, u"Local"_s, 170, TypicalText::place},
+                       {u"ANFITRIAO"_s, u"Anfitrião"_s, 150, TypicalText::visited},
+                       {u"ENTRADAS"_s, u"Entradas"_s, 60}});
+    TabOrder::set({txtCodigoConvite, gridEsperados, btnReceber, btnNovoConvite, btnCancelarConvite,
+                   btnFecharEsperados});
+    // Enter in the code box picks the code's row; scanners end with Enter.
+    txtCodigoConvite->installEventFilter(this);
+    connect(btnReceber, &QPushButton::clicked, this, &TFormEsperados::btnReceberClick);
+    connect(btnNovoConvite, &QPushButton::clicked, this, &TFormEsperados::btnNovoConviteClick);
+    connect(btnCancelarConvite, &QPushButton::clicked, this, &TFormEsperados::btnCancelarConviteClick);
+    connect(btnFecharEsperados, &QPushButton::clicked, this, &QDialog::reject);
+    txtCodigoConvite->setFocus();
+}
+
+void TFormEsperados::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    StandardErrorBox::run([this] {
+        // Today is the server's.
+        DM->SP_DataHora_Server->execProc();
+        m_hoje = DM->SP_DataHora_Server->param(u"DATA"_s).toDate();
+        LeEsperados();
+    });
+    txtCodigoConvite->setFocus(Qt::OtherFocusReason);
+}
+
+bool TFormEsperados::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == txtCodigoConvite && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            LocalizaCodigo(txtCodigoConvite->text());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFormEsperados::LeEsperados(int idAtual)
+{
+    m_esperados = Invitations::expectedOn(*DM->FDConn, m_hoje);
+    m_modelo->removeRows(0, m_modelo->rowCount());
+    for (const Invitations::Invitation &c : std::as_const(m_esperados)) {
+        QList<QStandardItem *> linha;
+        for (const QString &texto : {horario(c), c.guest, c.document, c.place, c.host, entradas(c)})
+            linha.append(new QStandardItem(texto));
+        m_modelo->appendRow(linha);
+    }
+    for (int row = 0; row < m_esperados.size(); ++row)
+        if (m_esperados.at(row).id == idAtual)
+            gridEsperados->selectRow(row);
+}
+
+int TFormEsperados::linhaEscolhida() const
+{
+    const QModelIndexList rows = gridEsperados->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TFormEsperados::LocalizaCodigo(const QString &digitado)
+{
+    const QString codigo = Invitations::codeIn(digitado);
+    const QString hash = codigo.isEmpty() ? QString() : Invitations::codeHash(codigo);
+    for (int row = 0; !hash.isEmpty() && row < m_esperados.size(); ++row) {
+        if (m_esperados.at(row).codeHash == hash) {
+            gridEsperados->selectRow(row);
+            txtCodigoConvite->clear();
+            return;
+        }
+    }
+    StandardErrorBox::run([&] {
+        const Invitations::Invitation convite =
+            codigo.isEmpty() ? Invitations::Invitation() : Invitations::byCode(*DM->FDConn, codigo);
+        if (convite.id == 0) {
+            Messages::error(u"Convite não encontrado."_s, this);
+            return;
+        }
+        DM->SP_DataHora_Server->execProc();
+        const QDate hoje = DM->SP_DataHora_Server->param(u"DATA"_s).toDate();
+        const QTime agora = DM->SP_DataHora_Server->param(u"HORA"_s).toTime();
+        Invitations::State estado = Invitations::stateAt(convite, hoje, agora);
+        // Listed or not, an invitation that holds now is shown.
+        if (estado == Invitations::State::Holds) {
+            LeEsperados(convite.id);
+            txtCodigoConvite->clear();
+            return;
+        }
+        Messages::warning(Invitations::reason(estado, convite, hoje), this);
+    });
+}
+
+void TFormEsperados::btnReceberClick()
+{
+    const int row = linhaEscolhida();
+    if (row < 0) {
+        Messages::error(u"Escolha um convite da lista !!!"_s, this);
+        return;
+    }
+    const Invitations::Invitation convite = m_esperados.at(row);
+    accept();
+    emit conviteRecebido(convite);
+}
+
+void TFormEsperados::btnNovoConviteClick()
+{
+    TFormConvite janela(m_portaria, m_hoje, this);
+    if (janela.exec() == QDialog::Accepted)
+        StandardErrorBox::run([&] { LeEsperados(janela.conviteGravado()); });
+}
+
+void TFormEsperados::btnCancelarConviteClick()
+{
+    const int row = linhaEscolhida();
+    if (row < 0) {
+        Messages::error(u"Escolha um convite da lista !!!"_s, this);
+        return;
+    }
+    const Invitations::Invitation convite = m_esperados.at(row);
+    if (!Messages::confirm(u"Cancelar o convite de %1?"_s.arg(convite.guest), this))
+        return;
+    StandardErrorBox::run([&] {
+        Invitations::cancel(*DM->FDConn, convite.id);
+        LeEsperados();
+    });
+}
