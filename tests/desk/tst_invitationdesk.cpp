@@ -8,11 +8,17 @@
 #include "data/StoredProc.h"
 #include "data/U_DM.h"
 #include "desk/DeskStartup.h"
+#include "desk/invitations/uFormConvite.h"
+#include "desk/invitations/uFormEsperados.h"
 #include "desk/uFormPrincipal.h"
 #include "ui/Jpeg.h"
 #include "ui/PictureBox.h"
 
+#include <QRegularExpression>
+#include <QTimer>
 #include <QtTest>
+
+#include <functional>
 
 #include <memory>
 
@@ -204,6 +210,185 @@ private slots:
         FormPrincipal->btnGravar->click();
         QCOMPARE(answerer().texts(), QStringList{u"Visita Registrado com sucesso !!!"_s});
         QCOMPARE(rows(u"SELECT COUNT(*) FROM CONVITES_USOS"_s), QList<QStringList>{{u"1"_s}});
+    }
+
+    // Runs the steps inside the expected visitors' window, then closes it
+    // unless the steps did.
+    void inExpected(const std::function<void(TFormEsperados *)> &steps)
+    {
+        bool ran = false;
+        QTimer::singleShot(0, this, [&] {
+            QVERIFY(FormEsperados);
+            QVERIFY(QTest::qWaitForWindowExposed(FormEsperados));
+            steps(FormEsperados);
+            ran = true;
+            if (FormEsperados)
+                FormEsperados->close();
+        });
+        QVERIFY(FormPrincipal->btnEsperados->isVisible());
+        FormPrincipal->btnEsperados->click();
+        QVERIFY(ran);
+        QVERIFY(!FormEsperados);
+    }
+
+    static QStringList column(QTableView *grid, int visual)
+    {
+        QStringList out;
+        const int logical = grid->horizontalHeader()->logicalIndex(visual);
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            out.append(grid->model()->index(r, logical).data().toString());
+        return out;
+    }
+
+    static int selectedRow(TFormEsperados *w)
+    {
+        const QModelIndexList rows = w->gridEsperados->selectionModel()->selectedRows();
+        return rows.isEmpty() ? -1 : rows.first().row();
+    }
+
+    void expectedVisitorsOfToday()
+    {
+        start();
+        sql(u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SR. PAULO', 4)"_s);
+        Invitations::Invitation i;
+        i.hostId = 1;
+        i.first = QDate::currentDate();
+        i.last = QDate::currentDate();
+        const auto create = [&](const QString &guest, QTime from, QTime to, int entries, int host = 1) {
+            Invitations::Invitation c = i;
+            c.guest = guest;
+            c.from = from;
+            c.to = to;
+            c.entries = entries;
+            c.hostId = host;
+            return Invitations::create(*DM->FDConn, c, u"PORTARIA NORTE"_s);
+        };
+        create(u"ZECA"_s, QTime(), QTime(), 1);
+        const QString bete = create(u"BETE"_s, QTime(23, 0), QTime(23, 59), 0, 2);
+        create(u"ANA"_s, QTime(0, 0), QTime(23, 59), 2);
+        create(u"CARLOS"_s, QTime(), QTime(), 1);
+        const QString cancelled = create(u"CANCELADO"_s, QTime(), QTime(), 1);
+        sql(u"UPDATE CONVITES SET SITUACAO = 'CANCELADO' WHERE NOME = 'CANCELADO'"_s);
+        Invitations::Invitation tomorrow = i;
+        tomorrow.guest = u"AMANHÃ"_s;
+        tomorrow.first = tomorrow.last = QDate::currentDate().addDays(1);
+        Invitations::create(*DM->FDConn, tomorrow, u"PORTARIA NORTE"_s);
+
+        inExpected([&](TFormEsperados *w) {
+            QCOMPARE(w->windowTitle(), u"Visitantes Esperados"_s);
+            QCOMPARE(QApplication::focusWidget(), w->txtCodigoConvite);
+            QCOMPARE(column(w->gridEsperados, 0),
+                     (QStringList{u"Dia todo"_s, u"Dia todo"_s, u"00:00 - 23:59"_s, u"23:00 - 23:59"_s}));
+            QCOMPARE(column(w->gridEsperados, 1), (QStringList{u"CARLOS"_s, u"ZECA"_s, u"ANA"_s, u"BETE"_s}));
+            QCOMPARE(column(w->gridEsperados, 3).last(), u"MANUTENÇÃO"_s);
+            QCOMPARE(column(w->gridEsperados, 4).last(), u"SR. PAULO"_s);
+            QCOMPARE(column(w->gridEsperados, 5), (QStringList{u"0/1"_s, u"0/1"_s, u"0/2"_s, u"0/-"_s}));
+
+            // A code typed with its blanks, then Enter, picks its row.
+            w->txtCodigoConvite->setText(Invitations::grouped(bete));
+            QTest::keyClick(w->txtCodigoConvite, Qt::Key_Return);
+            QCOMPARE(selectedRow(w), 3);
+            QCOMPARE(answerer().texts(), QStringList());
+            w->txtCodigoConvite->setText(cancelled);
+            QTest::keyClick(w->txtCodigoConvite, Qt::Key_Return);
+            w->txtCodigoConvite->setText(u"1111 2222 3333 4444 5555"_s);
+            QTest::keyClick(w->txtCodigoConvite, Qt::Key_Return);
+            QCOMPARE(answerer().texts(),
+                     (QStringList{u"Convite cancelado pelo anfitrião."_s, u"Convite não encontrado."_s}));
+            QCOMPARE(answerer().seen().first().caption, u"Warning"_s);
+            QCOMPARE(answerer().seen().last().caption, u"Error"_s);
+
+            // Cancelar Convite, after its question.
+            answerer().clear();
+            answerer().answerWith(QMessageBox::Yes);
+            w->gridEsperados->selectRow(0);
+            w->btnCancelarConvite->click();
+            QCOMPARE(answerer().texts(), QStringList{u"Cancelar o convite de CARLOS?"_s});
+            QCOMPARE(column(w->gridEsperados, 1), (QStringList{u"ZECA"_s, u"ANA"_s, u"BETE"_s}));
+        });
+        QCOMPARE(rows(u"SELECT SITUACAO FROM CONVITES WHERE NOME = 'CARLOS'"_s), QList<QStringList>{{u"CANCELADO"_s}});
+    }
+
+    void newInvitationByPhone()
+    {
+        start();
+        QString information;
+        inExpected([&](TFormEsperados *w) {
+            QTimer::singleShot(0, this, [&] {
+                auto *dialog = qobject_cast<TFormConvite *>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                QCOMPARE(dialog->windowTitle(), u"Novo Convite"_s);
+                QCOMPARE(dialog->cboAnfitriao->currentText(), u"SRA. CLARA - BLOCO A - APARTAMENTOS"_s);
+                QCOMPARE(dialog->dtInicio->date(), QDate::currentDate());
+                QCOMPARE(dialog->dtFim->date(), QDate::currentDate());
+                QVERIFY(dialog->chkDiaTodo->isChecked());
+                QCOMPARE(dialog->spnEntradas->value(), 1);
+                dialog->btnSalvarConvite->click();
+                dialog->txtNomeConvidado->setText(u"PEDRO"_s);
+                dialog->dtFim->setDate(QDate::currentDate().addDays(-1));
+                dialog->btnSalvarConvite->click();
+                dialog->dtFim->setDate(QDate::currentDate().addDays(2));
+                dialog->txtDoctoConvidado->setText(u"98.765-4"_s);
+                dialog->chkDiaTodo->setChecked(false);
+                dialog->tmInicio->setTime(QTime(0, 0));
+                dialog->tmFim->setTime(QTime(23, 59));
+                dialog->spnEntradas->setValue(0);
+                QCOMPARE(dialog->spnEntradas->text(), u"sem limite"_s);
+                dialog->btnSalvarConvite->click();
+            });
+            w->btnNovoConvite->click();
+            QCOMPARE(answerer().texts().mid(0, 2),
+                     (QStringList{u"Informe o nome do convidado !!!"_s,
+                                  u"A data final não pode ser anterior à inicial !!!"_s}));
+            information = answerer().texts().value(2);
+            QCOMPARE(column(w->gridEsperados, 1), QStringList{u"PEDRO"_s});
+            QCOMPARE(column(w->gridEsperados, 2), QStringList{u"987654"_s});
+            QCOMPARE(column(w->gridEsperados, 0), QStringList{u"00:00 - 23:59"_s});
+            QCOMPARE(selectedRow(w), 0);
+        });
+        // The code is shown once, grouped in fours; the database keeps its hash.
+        const QRegularExpression shown(u"^Convite registrado.\\nCódigo: (\\d{4} \\d{4} \\d{4} \\d{4} \\d{4})$"_s);
+        const QRegularExpressionMatch match = shown.match(information);
+        QVERIFY2(match.hasMatch(), qPrintable(information));
+        const QString code = Invitations::codeIn(match.captured(1));
+        QCOMPARE(rows(u"SELECT TRIM(CODIGO_HASH), ENTRADAS, CRIADO_POR, ID_LOCALIDADE FROM CONVITES"_s),
+                 (QList<QStringList>{{Invitations::codeHash(code), u"0"_s, u"PORTARIA NORTE"_s, u"2"_s}}));
+    }
+
+    void receivingAnInvitationFillsTheForm()
+    {
+        start();
+        sql(u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, DATA_INICIO, DATA_FIM, ENTRADAS) "_s
+            u"VALUES (1, 2, 'SEM DOCUMENTO', CURRENT_DATE, CURRENT_DATE, 1)"_s);
+        sql(u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, CPF, DATA_INICIO, DATA_FIM, ENTRADAS) "_s
+            u"VALUES (1, 2, 'COM DOCUMENTO', '777', CURRENT_DATE, CURRENT_DATE, 1)"_s);
+        // With a document: the lookup runs, and finds the invitation.
+        inExpected([&](TFormEsperados *w) {
+            w->gridEsperados->selectRow(int(column(w->gridEsperados, 1).indexOf(u"COM DOCUMENTO"_s)));
+            w->btnReceber->click();
+        });
+        QCOMPARE(FormPrincipal->txtDocto->text(), u"777"_s);
+        QCOMPARE(answerer().texts(), (QStringList{expected}));
+        QCOMPARE(FormPrincipal->txtNome->text(), u"COM DOCUMENTO"_s);
+
+        // Without one: the form waits for the guest's document, and keeps the
+        // invitation through its lookup, up to the visit.
+        answerer().clear();
+        inExpected([&](TFormEsperados *w) {
+            w->gridEsperados->selectRow(int(column(w->gridEsperados, 1).indexOf(u"SEM DOCUMENTO"_s)));
+            w->btnReceber->click();
+        });
+        QCOMPARE(FormPrincipal->txtNome->text(), u"SEM DOCUMENTO"_s);
+        QCOMPARE(FormPrincipal->txtPessoaVisitar->text(), u"SRA. CLARA"_s);
+        QCOMPARE(FormPrincipal->focusWidget(), FormPrincipal->txtDocto);
+        lookUp(u"555"_s);
+        QCOMPARE(answerer().texts(), QStringList());
+        QCOMPARE(FormPrincipal->txtNome->text(), u"SEM DOCUMENTO"_s);
+        FormPrincipal->imgFotoCapturada->showStoredPhoto(Jpeg::encode(QImage(8, 8, QImage::Format_RGB888), 90));
+        FormPrincipal->btnGravar->click();
+        QCOMPARE(answerer().texts(), QStringList{u"Visita Registrado com sucesso !!!"_s});
+        QCOMPARE(rows(u"SELECT C.NOME, U.CPF FROM CONVITES_USOS U JOIN CONVITES C ON C.ID = U.ID_CONVITE"_s),
+                 (QList<QStringList>{{u"SEM DOCUMENTO"_s, u"555"_s}}));
     }
 };
 
