@@ -30,6 +30,18 @@ const QString anonymiseStatements = uR"(
     WHERE CPF = :DOC;
 )"_s;
 
+// The same person's invitations, where the database keeps them: the guest
+// named as the visitor, the document replaced by the same pseudonym.
+const QString anonymiseInvitations = uR"(
+    UPDATE CONVITES SET CPF = :NOVO, NOME = 'ANONIMIZADO', OBS = NULL WHERE CPF = :DOC;
+    UPDATE CONVITES_USOS SET CPF = :NOVO WHERE CPF = :DOC;
+)"_s;
+
+QString anonymising(FDConnection &connection)
+{
+    return connection.features().invitations() ? anonymiseStatements + anonymiseInvitations : anonymiseStatements;
+}
+
 // A visit that keeps its visitor out of a retention run: on or after the
 // limit, or with its badge still out.
 const QString keepsVisitor = uR"(
@@ -81,7 +93,7 @@ BEGIN
   INTO :CRACHA;
   IF (CRACHA IS NULL AND (EXISTS (SELECT 1 FROM VISITANTES WHERE CPF = :DOC)
                           OR EXISTS (SELECT 1 FROM VISITAS WHERE CPF = :DOC))) THEN
-  BEGIN)"_s + anonymiseStatements
+  BEGIN)"_s + anonymising(connection)
                         + uR"(
     PSEUDONIMO = NOVO;
     VISITAS = VISITAS_ALTERADAS;
@@ -145,7 +157,7 @@ BEGIN
       ORDER BY V.CPF
       INTO :DOC
   DO
-  BEGIN)"_s + anonymiseStatements
+  BEGIN)"_s + anonymising(connection)
                         + uR"(
     ANONIMIZADOS = ANONIMIZADOS + 1;
     ULTIMO = DOC;

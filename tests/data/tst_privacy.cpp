@@ -169,6 +169,37 @@ private slots:
         QCOMPARE(Privacy::anonymise(conn(), u"12345678900"_s, u"PORTARIA LESTE"_s).pseudonym, u"ANON-2"_s);
     }
 
+    // Invitations hold the guest's name and document: anonymised with the
+    // person, under the same pseudonym, the entries they counted kept.
+    void anonymisingAPersonAnonymisesTheirInvitations()
+    {
+        start();
+        visitor(u"12345678900"_s, u"HELOÍSA BRANDÃO"_s);
+        visit(u"12345678900"_s, QDate(2026, 3, 10), 3);
+        FDQuery host(&conn(), {u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SRA. LIMA', 1)"_s});
+        host.execute();
+        for (const QString &insert :
+             {u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, CPF, DATA_INICIO, DATA_FIM, ENTRADAS, "_s
+              u"ENTRADAS_USADAS, OBS) VALUES (1, 1, 'HELOÍSA BRANDÃO', '12345678900', '2026-03-10', '2026-03-10', 1, 1, "_s
+              u"'TRAZ O CACHORRO')"_s,
+              u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, CPF, DATA_INICIO, DATA_FIM, ENTRADAS) "_s
+              u"VALUES (1, 1, 'OUTRA PESSOA', '999', '2026-03-10', '2026-03-10', 1)"_s,
+              u"INSERT INTO CONVITES_USOS (ID_CONVITE, CPF, DATA_VISITA, HORA_VISITA, PORTARIA) "_s
+              u"VALUES (1, '12345678900', '2026-03-10', '09:03:00', 'PORTARIA SUL')"_s}) {
+            FDQuery q(&conn(), {insert});
+            q.execute();
+        }
+        const Privacy::Anonymised done = Privacy::anonymise(conn(), u"12345678900"_s, u"PORTARIA LESTE"_s);
+        QCOMPARE(done.pseudonym, u"ANON-1"_s);
+        QCOMPARE(select(u"SELECT ID, NOME, CPF, OBS, ENTRADAS_USADAS FROM CONVITES ORDER BY ID"_s),
+                 (QList<QStringList>{{u"1"_s, u"ANONIMIZADO"_s, u"ANON-1"_s, u"<null>"_s, u"1"_s},
+                                     {u"2"_s, u"OUTRA PESSOA"_s, u"999"_s, u"<null>"_s, u"0"_s}}));
+        QCOMPARE(select(u"SELECT ID_CONVITE, CPF, DATA_VISITA FROM CONVITES_USOS"_s),
+                 (QList<QStringList>{{u"1"_s, u"ANON-1"_s, u"2026-03-10"_s}}));
+        QCOMPARE(select(u"SELECT COUNT(*) FROM CONVITES WHERE CPF = '12345678900' OR NOME LIKE 'HELO%'"_s),
+                 QList<QStringList>{{u"0"_s}});
+    }
+
     void aPersonWithABadgeOutIsRefusedAndNothingChanges()
     {
         start();
