@@ -297,9 +297,10 @@ void TFormPrincipal::FormShow()
 {
     if (!DM || DM->qryLocalidades->isActive())
         return;
-    StandardErrorBox::run([] { DM->qryLocalidades->open(); });
-    // The expected visitors where the database keeps invitations.
-    StandardErrorBox::run([this] { btnEsperados->setVisible(DM->FDConn->features().invitations()); });
+    // The expected visitors where the database keeps invitations (asked once
+    // the database has answered: a failure is shown once).
+    if (StandardErrorBox::run([] { DM->qryLocalidades->open(); }))
+        StandardErrorBox::run([this] { btnEsperados->setVisible(DM->FDConn->features().invitations()); });
 }
 
 void TFormPrincipal::closeEvent(QCloseEvent *event)
