@@ -35,6 +35,7 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QTimer>
 
@@ -133,6 +134,12 @@ void TFormPrincipal::FormCreate()
     connect(btnEsperados, &QPushButton::clicked, this, [this] {
         openModalWindow(FormEsperados, u"Erro ao tentar exibir o Formulário de Visitantes Esperados !!"_s, [this] {
             auto *window = new TFormEsperados(NomePortaria, this);
+            window->setFrameSource([this] {
+                QImage frame;
+                if (VideoImage->isStreaming())
+                    VideoImage->GetBitmap(frame);
+                return frame;
+            });
             connect(window, &TFormEsperados::conviteRecebido, this, &TFormPrincipal::RecebeConviteDaLista);
             return window;
         });
@@ -170,7 +177,12 @@ void TFormPrincipal::LeParametrosDaEstacao()
     lblPortaria->setText(NomePortaria);
     if (ImprimeEtiqueta == u"SIM"_s)
         btnEtiqueta->setVisible(true);
-    VideoImage->setBackends(TVideoImage::systemBackends(CameraDemonstracao == u"SIM"_s));
+    // CameraDemonstracao may name a PNG or JPEG file for the demonstration
+    // camera to show in place of its test picture.
+    QImage figura;
+    if (!CameraDemonstracao.isEmpty() && CameraDemonstracao != u"SIM"_s)
+        figura.load(QDir(QCoreApplication::applicationDirPath()).filePath(CameraDemonstracao));
+    VideoImage->setBackends(TVideoImage::systemBackends(CameraDemonstracao == u"SIM"_s, figura));
 }
 
 void TFormPrincipal::showEvent(QShowEvent *event)

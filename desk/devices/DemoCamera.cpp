@@ -17,8 +17,9 @@ namespace {
 class DemoCameraDevice : public VideoDevice
 {
 public:
-    explicit DemoCameraDevice(QList<VideoFormat> formats)
+    DemoCameraDevice(QList<VideoFormat> formats, QImage picture)
         : m_formats(std::move(formats))
+        , m_picture(std::move(picture))
         , m_current(m_formats.isEmpty() ? -1 : m_formats.first().id)
     {
     }
@@ -100,15 +101,26 @@ private:
         return img;
     }
 
+    // The picture whole, as large as the format holds it, centred on white.
+    static QImage pictureIn(const QImage &picture, int w, int h)
+    {
+        QImage img(w, h, QImage::Format_RGB888);
+        img.fill(Qt::white);
+        const QImage scaled = picture.scaled(w, h, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPainter(&img).drawImage((w - scaled.width()) / 2, (h - scaled.height()) / 2, scaled);
+        return img;
+    }
+
     void run(VideoFormat format)
     {
         using clock = std::chrono::steady_clock;
-        const QImage base = testPattern(format.width, format.height);
+        const QImage base = m_picture.isNull() ? testPattern(format.width, format.height)
+                                               : pictureIn(m_picture, format.width, format.height);
         const int side = std::max(8, format.height / 6);
         auto next = clock::now();
         for (int n = 0;; ++n) {
             QImage picture = base.copy();
-            {
+            if (m_picture.isNull()) {
                 // A square that travels across the bars.
                 QPainter p(&picture);
                 const int span = std::max(1, format.width - side);
@@ -138,6 +150,7 @@ private:
     }
 
     QList<VideoFormat> m_formats;
+    QImage m_picture;
     int m_current;
     std::thread m_thread;
     std::mutex m_mutex;
@@ -155,6 +168,11 @@ QString DemoCameraBackend::deviceName()
 
 DemoCameraBackend::DemoCameraBackend(int formatCount)
     : m_formatCount(formatCount)
+{
+}
+
+DemoCameraBackend::DemoCameraBackend(QImage picture)
+    : m_picture(std::move(picture))
 {
 }
 
@@ -182,5 +200,5 @@ std::unique_ptr<VideoDevice> DemoCameraBackend::open(int index)
     QList<VideoFormat> formats = allFormats();
     if (m_formatCount >= 0 && m_formatCount < formats.size())
         formats.resize(m_formatCount);
-    return std::make_unique<DemoCameraDevice>(formats);
+    return std::make_unique<DemoCameraDevice>(formats, m_picture);
 }

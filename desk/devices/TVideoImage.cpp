@@ -24,11 +24,14 @@ TVideoImage::~TVideoImage()
     m_device.reset();
 }
 
-std::vector<std::unique_ptr<VideoBackend>> TVideoImage::systemBackends(bool demonstrationDevice)
+std::vector<std::unique_ptr<VideoBackend>> TVideoImage::systemBackends(bool demonstrationDevice,
+                                                                       const QImage &demonstrationPicture)
 {
     std::vector<std::unique_ptr<VideoBackend>> backends;
     backends.push_back(std::make_unique<SystemCameraBackend>());
-    if (demonstrationDevice)
+    if (!demonstrationPicture.isNull())
+        backends.push_back(std::make_unique<DemoCameraBackend>(demonstrationPicture));
+    else if (demonstrationDevice)
         backends.push_back(std::make_unique<DemoCameraBackend>());
     return backends;
 }

@@ -27,7 +27,8 @@ public:
     ~TVideoImage() override;
 
     // The machine's webcams, followed by the demonstration device when asked.
-    static std::vector<std::unique_ptr<VideoBackend>> systemBackends(bool demonstrationDevice);
+    static std::vector<std::unique_ptr<VideoBackend>> systemBackends(bool demonstrationDevice,
+                                                                     const QImage &demonstrationPicture = QImage());
     void setBackends(std::vector<std::unique_ptr<VideoBackend>> backends);
 
     void GetListOfDevices(QStringList &list);

@@ -3,6 +3,7 @@
 #include "data/FDConnection.h"
 #include "data/StoredProc.h"
 #include "data/U_DM.h"
+#include "desk/devices/QrReader.h"
 #include "desk/invitations/uFormConvite.h"
 #include "ui/DBGrid.h"
 #include "ui/Messages.h"
@@ -10,6 +11,7 @@
 #include "ui/TabOrder.h"
 #include "ui/TypicalText.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QShowEvent>
 #include <QStandardItemModel>
@@ -60,6 +62,17 @@ TFormEsperados::TFormEsperados(const QString &portaria, QWidget *parent)
     connect(btnCancelarConvite, &QPushButton::clicked, this, &TFormEsperados::btnCancelarConviteClick);
     connect(btnFecharEsperados, &QPushButton::clicked, this, &QDialog::reject);
     txtCodigoConvite->setFocus();
+}
+
+void TFormEsperados::setFrameSource(std::function<QImage()> source)
+{
+    delete m_leitor;
+    m_leitor = new QrWatcher(std::move(source), this);
+    connect(m_leitor, &QrWatcher::codeRead, this, [this](const QString &text) {
+        QApplication::beep();
+        txtCodigoConvite->setText(text);
+        LocalizaCodigo(text);
+    });
 }
 
 void TFormEsperados::showEvent(QShowEvent *event)

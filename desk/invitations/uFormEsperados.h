@@ -7,9 +7,13 @@
 #include <QDate>
 #include <QDialog>
 #include <QList>
+#include <QImage>
 #include <QString>
 
+#include <functional>
+
 class QStandardItemModel;
+class QrWatcher;
 
 // The visitors expected today: every invitation that holds today at some
 // time. A code typed, scanned or read by the webcam picks its row; the
@@ -25,6 +29,10 @@ public:
     // Warning for an invitation that does not hold, or "Convite não
     // encontrado.".
     void LocalizaCodigo(const QString &digitado);
+    // While the window is open, the webcam's frames are searched for an
+    // invitation's QR code; one found acts as if typed, with a beep.
+    void setFrameSource(std::function<QImage()> source);
+
     // The invitations listed, in the grid's order.
     const QList<Invitations::Invitation> &esperados() const { return m_esperados; }
 
@@ -47,6 +55,7 @@ private:
     QDate m_hoje;
     QList<Invitations::Invitation> m_esperados;
     QStandardItemModel *m_modelo;
+    QrWatcher *m_leitor = nullptr;
 };
 
 // The open window, while it is open.

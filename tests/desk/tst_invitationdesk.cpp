@@ -8,6 +8,8 @@
 #include "data/StoredProc.h"
 #include "data/U_DM.h"
 #include "desk/DeskStartup.h"
+#include "desk/devices/QrReader.h"
+#include "desk/devices/TVideoImage.h"
 #include "desk/invitations/uFormConvite.h"
 #include "desk/invitations/uFormEsperados.h"
 #include "desk/uFormPrincipal.h"
@@ -15,10 +17,14 @@
 #include "ui/PictureBox.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include <functional>
+
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
 
 #include <memory>
 
@@ -389,6 +395,55 @@ private slots:
         QCOMPARE(answerer().texts(), QStringList{u"Visita Registrado com sucesso !!!"_s});
         QCOMPARE(rows(u"SELECT C.NOME, U.CPF FROM CONVITES_USOS U JOIN CONVITES C ON C.ID = U.ID_CONVITE"_s),
                  (QList<QStringList>{{u"SEM DOCUMENTO"_s, u"555"_s}}));
+    }
+
+    // The webcam reads the code: a code made by a real QR encoder, on the
+    // picture the demonstration camera holds before it, is found in its
+    // frames and picks its row, as if typed.
+    void theWebcamReadsTheCode()
+    {
+        QFETCH_GLOBAL(int, access);
+        if (access != int(TestDatabase::Access::Embedded))
+            QSKIP("the camera does not depend on the access");
+        m_desk.db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true);
+        QVERIFY2(m_desk.db->isValid(), qPrintable(m_desk.db->error()));
+        // The code before the station starts: the picture is read at start.
+        QVERIFY(m_desk.db->isValid());
+        FDConnection setup;
+        m_desk.db->configure(&setup);
+        FDQuery host(&setup, {u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SRA. CLARA', 2)"_s});
+        host.execute();
+        Invitations::Invitation i;
+        i.hostId = 1;
+        i.guest = u"LEITURA"_s;
+        i.first = i.last = QDate::currentDate();
+        const QString code = Invitations::create(setup, i, u"PORTARIA NORTE"_s);
+        const ZXing::BitMatrix matrix =
+            ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(4).encode(code.toStdString(), 300, 300);
+        QImage qr(matrix.width(), matrix.height(), QImage::Format_RGB888);
+        for (int y = 0; y < matrix.height(); ++y)
+            for (int x = 0; x < matrix.width(); ++x)
+                qr.setPixelColor(x, y, matrix.get(x, y) ? Qt::black : Qt::white);
+        QTemporaryDir dir;
+        const QString picture = dir.filePath(u"convite.png"_s);
+        QVERIFY(qr.save(picture));
+
+        DeskFixture::Options options;
+        options.demonstrationCamera = false;
+        options.parametros = "NomePortaria=PORTARIA NORTE\r\nCameraDemonstracao=" + picture.toUtf8() + "\r\n";
+        QVERIFY(m_desk.start(options));
+        QTest::mouseClick(FormPrincipal->btnStart, Qt::LeftButton);
+        QTRY_VERIFY(FormPrincipal->VideoImage->framesDrawn() >= 2);
+        QImage frame;
+        FormPrincipal->VideoImage->GetBitmap(frame);
+        QCOMPARE(frame.size(), QSize(640, 480));
+        QCOMPARE(QrCode::read(frame), code);
+
+        inExpected([&](TFormEsperados *w) {
+            QTRY_COMPARE_WITH_TIMEOUT(selectedRow(w), 0, 5000);
+            QCOMPARE(column(w->gridEsperados, 1), QStringList{u"LEITURA"_s});
+            QCOMPARE(answerer().texts(), QStringList());
+        });
     }
 };
 
