@@ -372,8 +372,7 @@ void TFormPrincipal::btnLocalizarClick()
             const Invitations::AtTheDesk convite = ConvitesDoDocumento(documento);
             if (convite.holding.id > 0) {
                 LimpaVisitante();
-                txtNome->setText(convite.holding.guest.left(txtNome->maxLength()));
-                RecebeConvite(convite.holding);
+                RecebeConvite(convite.holding, true);
                 txtNome->setFocus(Qt::OtherFocusReason);
                 return;
             }
@@ -424,7 +423,7 @@ void TFormPrincipal::btnLocalizarClick()
         }
         const Invitations::AtTheDesk convite = ConvitesDoDocumento(documento);
         if (convite.holding.id > 0)
-            RecebeConvite(convite.holding);
+            RecebeConvite(convite.holding, false);
         else if (!convite.reason.isEmpty())
             Messages::warning(convite.reason, this);
     });
@@ -465,9 +464,9 @@ Invitations::AtTheDesk TFormPrincipal::ConvitesDoDocumento(const QString &docume
                                   DM->SP_DataHora_Server->param(u"HORA"_s).toTime());
 }
 
-void TFormPrincipal::RecebeConvite(const Invitations::Invitation &convite)
+void TFormPrincipal::RecebeConvite(const Invitations::Invitation &convite, bool nome)
 {
-    PreencheConvite(convite, false);
+    PreencheConvite(convite, nome);
     Messages::information(u"Visitante esperado: convite de %1 - %2."_s.arg(convite.host, convite.place), this);
 }
 

@@ -89,7 +89,7 @@ private:
     // Invitations: those of a looked-up document as the desk sees them now,
     // and taking one that holds into the form.
     Invitations::AtTheDesk ConvitesDoDocumento(const QString &documento);
-    void RecebeConvite(const Invitations::Invitation &convite);
+    void RecebeConvite(const Invitations::Invitation &convite, bool nome);
     // The place, the person visited and (for a new visitor) the name.
     void PreencheConvite(const Invitations::Invitation &convite, bool nome);
     // Empties the visitor's fields the way a document not on file does.
