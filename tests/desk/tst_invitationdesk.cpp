@@ -75,12 +75,6 @@ class TestInvitationDesk : public QObject
         return DM->SP_DataHora_Server->param(u"HORA"_s).toTime();
     }
 
-    void lookUp(const QString &document)
-    {
-        FormPrincipal->txtDocto->setText(document);
-        FormPrincipal->btnLocalizar->click();
-    }
-
 private slots:
     void initTestCase_data()
     {
@@ -158,7 +152,7 @@ private slots:
             sql(u"INSERT INTO CONVITES (%1, ENTRADAS_USADAS, CRIADO_EM) VALUES (%2, 1, CURRENT_TIMESTAMP + 1)"_s
                     .arg(columns, values));
 
-        lookUp(u"123.456.789-09"_s);
+        DeskFixture::lookUp(u"123.456.789-09"_s);
         QCOMPARE(answerer().texts(), boxes);
         const bool holds = boxes.contains(expected);
         QCOMPARE(FormPrincipal->DBLookupComboBox_Localidades->keyValue().toInt() == 2, holds);
@@ -182,7 +176,7 @@ private slots:
                                   Jpeg::encode(QImage(8, 8, QImage::Format_RGB888), 90));
         sql(u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, CPF, DATA_INICIO, DATA_FIM, ENTRADAS) "_s
             u"VALUES (1, 2, 'JOÃO CONVIDADO', '12345678909', CURRENT_DATE, CURRENT_DATE, 1)"_s);
-        lookUp(u"12345678909"_s);
+        DeskFixture::lookUp(u"12345678909"_s);
         QCOMPARE(answerer().texts(), QStringList{expected});
         answerer().clear();
         FormPrincipal->btnGravar->click();
@@ -196,7 +190,7 @@ private slots:
         sql(u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, CPF, DATA_INICIO, DATA_FIM, ENTRADAS) "_s
             u"VALUES (1, 2, 'JOÃO CONVIDADO', '12345678909', CURRENT_DATE, CURRENT_DATE, 1)"_s);
         answerer().clear();
-        lookUp(u"12345678909"_s);
+        DeskFixture::lookUp(u"12345678909"_s);
         QCOMPARE(answerer().texts(), QStringList{expected});
         sql(u"UPDATE CONVITES SET ENTRADAS_USADAS = 1 WHERE ENTRADAS_USADAS = 0"_s);
         answerer().clear();
@@ -218,23 +212,12 @@ private slots:
         QCOMPARE(rows(u"SELECT COUNT(*) FROM CONVITES_USOS"_s), QList<QStringList>{{u"1"_s}});
     }
 
-    // Runs the steps inside the expected visitors' window, then closes it
-    // unless the steps did.
+    // Runs the steps inside the expected visitors' window, opened by its
+    // button, which a database with invitations shows.
     void inExpected(const std::function<void(TFormEsperados *)> &steps)
     {
-        bool ran = false;
-        QTimer::singleShot(0, this, [&] {
-            QVERIFY(FormEsperados);
-            QVERIFY(QTest::qWaitForWindowExposed(FormEsperados));
-            steps(FormEsperados);
-            ran = true;
-            if (FormEsperados)
-                FormEsperados->close();
-        });
         QVERIFY(FormPrincipal->btnEsperados->isVisible());
-        FormPrincipal->btnEsperados->click();
-        QVERIFY(ran);
-        QVERIFY(!FormEsperados);
+        QVERIFY(DeskFixture::inWindow<TFormEsperados>(FormPrincipal->btnEsperados, FormEsperados, steps));
     }
 
     static QStringList column(QTableView *grid, int visual)
@@ -387,7 +370,7 @@ private slots:
         QCOMPARE(FormPrincipal->txtNome->text(), u"SEM DOCUMENTO"_s);
         QCOMPARE(FormPrincipal->txtPessoaVisitar->text(), u"SRA. CLARA"_s);
         QCOMPARE(FormPrincipal->focusWidget(), FormPrincipal->txtDocto);
-        lookUp(u"555"_s);
+        DeskFixture::lookUp(u"555"_s);
         QCOMPARE(answerer().texts(), QStringList());
         QCOMPARE(FormPrincipal->txtNome->text(), u"SEM DOCUMENTO"_s);
         FormPrincipal->imgFotoCapturada->showStoredPhoto(Jpeg::encode(QImage(8, 8, QImage::Format_RGB888), 90));

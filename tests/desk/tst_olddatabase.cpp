@@ -39,22 +39,6 @@ class TestOldDatabase : public QObject
         return TestDatabase::rows(&other, {sql});
     }
 
-    // Runs the steps inside the modal window the button opens, then closes it.
-    template <typename Window>
-    void inWindow(QPushButton *button, Window *&reference, const std::function<void(Window *)> &steps)
-    {
-        bool ran = false;
-        QTimer::singleShot(0, this, [&] {
-            QVERIFY(reference);
-            QVERIFY(QTest::qWaitForWindowExposed(reference));
-            steps(reference);
-            ran = true;
-            reference->close();
-        });
-        button->click();
-        QVERIFY(ran);
-    }
-
     // The text of the report the action previews; empty when no preview opened.
     QString previewText(const std::function<void()> &action)
     {
@@ -77,12 +61,6 @@ class TestOldDatabase : public QObject
         p.start(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
         p.waitForFinished(30000);
         return QString::fromUtf8(p.readAllStandardOutput());
-    }
-
-    void lookUp(const QString &document)
-    {
-        FormPrincipal->txtDocto->setText(document);
-        FormPrincipal->btnLocalizar->click();
     }
 
 private slots:
@@ -118,17 +96,17 @@ private slots:
         DeskFixture::storeVisitor(u"111"_s, u"ANA ANTIGA"_s, photo);
 
         // Lookup: a visitor on file fills the form; one not on file is new.
-        lookUp(u"1.1-1"_s);
+        DeskFixture::lookUp(u"1.1-1"_s);
         QCOMPARE(answerer().texts(), QStringList());
         QCOMPARE(FormPrincipal->txtNome->text(), u"ANA ANTIGA"_s);
         QCOMPARE(FormPrincipal->imgFotoCapturada->picture().toJpeg(), photo);
-        lookUp(u"222"_s);
+        DeskFixture::lookUp(u"222"_s);
         QCOMPARE(answerer().texts(),
                  QStringList{u"Visitante não encontrado com esse Documento.\n Cadastro como um novo Visitante."_s});
         answerer().clear();
 
         // Registration with a badge.
-        lookUp(u"111"_s);
+        DeskFixture::lookUp(u"111"_s);
         FormPrincipal->txtCracha->setText(u"7"_s);
         FormPrincipal->btnGravar->click();
         QCOMPARE(answerer().texts(), QStringList{u"Visita Registrado com sucesso !!!"_s});
@@ -137,32 +115,33 @@ private slots:
         answerer().clear();
 
         // Search by name, read by the scan.
-        inWindow<TForm_LocalizaPorNome>(FormPrincipal->btnLocalizaNome, Form_LocalizaPorNome,
-                                        [](TForm_LocalizaPorNome *w) {
-                                            typeText(w->Localiza, u"ANTIGA"_s);
-                                            w->btProcurar->click();
-                                            QCOMPARE(w->DBGrid1->model()->rowCount(), 1);
-                                            QCOMPARE(w->DBGrid1->model()->index(0, 1).data().toString(),
-                                                     u"ANA ANTIGA"_s);
-                                        });
+        QVERIFY(DeskFixture::inWindow<TForm_LocalizaPorNome>(
+            FormPrincipal->btnLocalizaNome, Form_LocalizaPorNome, [](TForm_LocalizaPorNome *w) {
+                typeText(w->Localiza, u"ANTIGA"_s);
+                w->btProcurar->click();
+                QCOMPARE(w->DBGrid1->model()->rowCount(), 1);
+                QCOMPARE(w->DBGrid1->model()->index(0, 1).data().toString(), u"ANA ANTIGA"_s);
+            }));
         QCOMPARE(answerer().texts(), QStringList());
 
         // The period report lists the visit.
         QString report;
-        inWindow<TForm_Relatorios>(FormPrincipal->btnRelatorios, Form_Relatorios, [&](TForm_Relatorios *w) {
-            report = previewText([w] { w->btImprimir->click(); });
-        });
+        QVERIFY(DeskFixture::inWindow<TForm_Relatorios>(FormPrincipal->btnRelatorios, Form_Relatorios,
+                                                        [&](TForm_Relatorios *w) {
+                                                            report = previewText([w] { w->btImprimir->click(); });
+                                                        }));
         QCOMPARE(answerer().texts(), QStringList());
         QVERIFY2(report.contains(u"ANA ANTIGA"_s), qPrintable(report));
 
         // Check-out of the badge.
         answerer().answerWith(QMessageBox::Yes);
-        inWindow<TFormCrachasAbertos>(FormPrincipal->btnBaixa, FormCrachasAbertos, [](TFormCrachasAbertos *w) {
-            QCOMPARE(w->DBGrid1->model()->rowCount(), 1);
-            w->Localiza->setText(u"7"_s);
-            QTest::mouseClick(w->BitBtn1, Qt::LeftButton);
-            QCOMPARE(w->DBGrid1->model()->rowCount(), 0);
-        });
+        QVERIFY(DeskFixture::inWindow<TFormCrachasAbertos>(
+            FormPrincipal->btnBaixa, FormCrachasAbertos, [](TFormCrachasAbertos *w) {
+                QCOMPARE(w->DBGrid1->model()->rowCount(), 1);
+                w->Localiza->setText(u"7"_s);
+                QTest::mouseClick(w->BitBtn1, Qt::LeftButton);
+                QCOMPARE(w->DBGrid1->model()->rowCount(), 0);
+            }));
         QCOMPARE(answerer().texts(), QStringList{u"Confirma o Retorno do Cracha ?"_s});
         QCOMPARE(rows(u"SELECT CRACHA, SITUACAO_CRACHA FROM VISITAS"_s),
                  (QList<QStringList>{{u"7"_s, u"FECHADO"_s}}));

@@ -90,6 +90,12 @@ void DeskFixture::storeVisit(const QString &cpf, int cracha, int place, QDate da
     sp->execProc();
 }
 
+void DeskFixture::lookUp(const QString &document)
+{
+    FormPrincipal->txtDocto->setText(document);
+    FormPrincipal->btnLocalizar->click();
+}
+
 void DeskFixture::storeRestriction(const QString &cpf, const QString &motivo) const
 {
     FDConnection other;

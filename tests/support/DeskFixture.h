@@ -8,6 +8,12 @@
 #include <QDate>
 #include <QTime>
 #include <QVariant>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
 
 #include <memory>
 
@@ -50,6 +56,28 @@ public:
                            QTime time = QTime(9, 15, 0), const QString &liberadoPor = QString());
     // A restriction as the utility writes it, committed by another station.
     void storeRestriction(const QString &cpf, const QString &motivo) const;
+
+    // Looks a document up in the main window, as if typed there.
+    static void lookUp(const QString &document);
+
+    // Runs the steps inside the modal window the button opens, then closes
+    // it unless the steps did (also when a step failed, so that the test goes
+    // on). True when the window opened, every step passed and it is gone.
+    template <typename Window>
+    static bool inWindow(QAbstractButton *button, Window *&reference, const std::function<void(Window *)> &steps)
+    {
+        bool ran = false;
+        QTimer::singleShot(0, qApp, [&] {
+            if (reference && QTest::qWaitForWindowExposed(reference)) {
+                steps(reference);
+                ran = !QTest::currentTestFailed();
+            }
+            if (reference)
+                reference->close();
+        });
+        button->click();
+        return ran && !reference;
+    }
 
     std::unique_ptr<TestDatabase> db;
     std::unique_ptr<StationFixture> station;
