@@ -21,6 +21,15 @@
 // not among them. --benchmark_enable_random_interleaving=true mixes the
 // repetitions of both, so that a drift of the machine falls on both.
 //
+// Invitations (a database upgraded with the hosts and invitations): the
+// lookup again with none and with 100,000 invitations of other documents
+// (argument 0 and 100000), spread over the last year and the next months;
+// and the expected-visitors window, from its creation to its grid painted,
+// with 2,000 of them holding today besides the 100,000. Run the lookup on a
+// copy upgraded only to the steps before the invitations
+// (--benchmark_filter=BM_LookupThroughTheWindow/0) for the lookup as it was
+// before them.
+//
 // The database must have the restrictions table: one made by an older
 // generate-large-database is brought up to date by db/upgrade-database,
 // which also builds the name index. Run on a copy without the name index
@@ -35,6 +44,7 @@
 #include "data/U_DM.h"
 #include "desk/DeskStartup.h"
 #include "desk/badges/uFormLocalizaPorNome.h"
+#include "desk/invitations/uFormEsperados.h"
 #include "ui/PictureBox.h"
 #include "desk/uFormPrincipal.h"
 #include "ui/Jpeg.h"
@@ -156,6 +166,87 @@ void lookupStatement(int i)
     q.next();
     benchmark::DoNotOptimize(q.value(7).toByteArray().size());
 }
+
+// Leaves `other` invitations that do not hold today, of documents no
+// benchmark looks up (eleven digits starting with 9), and `today` that do,
+// among 50 hosts.
+void setInvitations(int other, int today)
+{
+    static QPair<int, int> current{-1, -1};
+    if (current == qMakePair(other, today))
+        return;
+    QSqlDatabase db = direct();
+    db.transaction();
+    {
+        QSqlQuery q(db);
+        auto run = [&q](const QString &sql) {
+            if (!q.exec(sql))
+                qFatal("%s", qPrintable(q.lastError().text()));
+        };
+        run(u"DELETE FROM CONVITES_USOS"_s);
+        run(u"DELETE FROM CONVITES"_s);
+        q.exec(u"SELECT COUNT(*) FROM ANFITRIOES"_s);
+        q.next();
+        if (q.value(0).toInt() == 0)
+            run(u"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 50) DO BEGIN "
+                u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('ANFITRIAO ' || :I, 1 + MOD(:I, 5)); "
+                u"I = I + 1; END END"_s);
+        // Nine in ten ended before today, one in ten starts after it.
+        run(u"EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE D DATE; BEGIN WHILE (I < %1) DO BEGIN "
+            u"D = IIF(MOD(I, 10) = 0, CURRENT_DATE + 1 + MOD(I, 60), CURRENT_DATE - 400 + MOD(I, 390)); "
+            u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, CPF, DATA_INICIO, DATA_FIM, ENTRADAS, "
+            u"CODIGO_HASH, CRIADO_POR) VALUES (1 + MOD(:I, 50), 1 + MOD(:I, 5), 'CONVIDADO ' || :I, "
+            u"'9' || LPAD(:I, 10, '0'), :D, :D + MOD(:I, 5), 1, LPAD('A' || :I, 64, '0'), 'BENCH'); "
+            u"I = I + 1; END END"_s.arg(other));
+        // Today's: some for the whole day, some with hours, some for days.
+        run(u"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN "
+            u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, CPF, DATA_INICIO, DATA_FIM, HORA_INICIO, "
+            u"HORA_FIM, ENTRADAS, CODIGO_HASH, CRIADO_POR) VALUES (1 + MOD(:I, 50), 1 + MOD(:I, 5), "
+            u"'ESPERADO ' || :I, IIF(MOD(:I, 4) = 0, NULL, '8' || LPAD(:I, 10, '0')), CURRENT_DATE, "
+            u"CURRENT_DATE + MOD(:I, 3), IIF(MOD(:I, 2) = 0, NULL, TIME '00:00' + 60 * MOD(:I, 1380)), "
+            u"IIF(MOD(:I, 2) = 0, NULL, TIME '23:59'), MOD(:I, 3), LPAD('B' || :I, 64, '0'), 'BENCH'); "
+            u"I = I + 1; END END"_s.arg(today));
+    }
+    db.commit();
+    current = qMakePair(other, today);
+}
+
+void BM_LookupWithInvitations(benchmark::State &state)
+{
+    setRestrictions(0);
+    setInvitations(int(state.range(0)), 0);
+    int i = 0;
+    for (auto _ : state) {
+        FormPrincipal->txtDocto->setText(visitorWithPhoto(i++ % kVisitorsWithPhoto));
+        FormPrincipal->btnLocalizar->click();
+        FormPrincipal->imgFotoCapturada->repaint();
+    }
+    if (FormPrincipal->imgFotoCapturada->picture().size() != QSize(640, 480))
+        state.SkipWithError("the photo was not shown");
+}
+BENCHMARK(BM_LookupWithInvitations)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The expected visitors' window as the desk opens it: created, shown (it
+// reads the server's date and the invitations then), its grid painted.
+void BM_OpenExpectedVisitors(benchmark::State &state)
+{
+    setInvitations(100000, int(state.range(0)));
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        auto *window = new TFormEsperados(u"PORTARIA"_s, FormPrincipal);
+        window->show();
+        window->gridEsperados->repaint();
+        rows = window->esperados().size();
+        state.PauseTiming();
+        delete window;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(rows);
+    if (rows != state.range(0))
+        state.SkipWithError("the window did not list every invitation of today");
+}
+BENCHMARK(BM_OpenExpectedVisitors)->Arg(2000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_LookupStatementAlone(benchmark::State &state)
 {

@@ -8,6 +8,11 @@
 //   build/bench/bench_load/bench_load --workers 4 --kills 100
 //   build/bench/bench_load/bench_load --workers 1 --visits 30 --tamper
 //     (changes the database after the run: the checks must find each change)
+//   --invitations N: N invitations of one to three entries (30 by default,
+//     0 for none); a third of the registrations come with one of them, so
+//     desks compete for the last entry. Checked: never more uses than
+//     entries, never a use without its stored visit, and a use for exactly
+//     the confirmed visits whose desk was told the invitation counted.
 //
 // Needs root (it starts and kills the server through scripts/); the server's
 // SYSDBA password comes from FIREBIRD_TEST_PASSWORD (default "brisktone").
@@ -73,6 +78,7 @@ struct Options
     int visits = 1000;
     int kills = 0;
     int badges = 500;       // badge numbers every desk shares
+    int invitations = 30;   // invitations every desk may register with
     quint32 seed = 20261213;
     // Desk and check-out processes
     int worker = -1;
@@ -96,6 +102,7 @@ Options parse(const QStringList &args)
     o.visits = argValue(args, u"--visits"_s, u"1000"_s).toInt();
     o.kills = argValue(args, u"--kills"_s, u"0"_s).toInt();
     o.badges = argValue(args, u"--badges"_s, u"500"_s).toInt();
+    o.invitations = argValue(args, u"--invitations"_s, u"30"_s).toInt();
     o.seed = argValue(args, u"--seed"_s, u"20261213"_s).toUInt();
     o.worker = argValue(args, u"--worker"_s, u"-1"_s).toInt();
     o.checkout = args.contains(u"--checkout"_s);
@@ -202,6 +209,7 @@ int runWorker(const Options &o)
         }
         int badge = rng.bounded(10) < 3 ? 0 : 1 + rng.bounded(o.badges);
         int badgesRefused = 0;
+        int invitation = 0;
 
         for (int attempt = 0;; ++attempt) {
             const QString token = u"W%1-%2-%3"_s.arg(o.worker).arg(i).arg(attempt);
@@ -219,6 +227,11 @@ int runWorker(const Options &o)
             visit.badge = badge;
             visit.gatehouse = u"PORTARIA %1"_s.arg(o.worker);
             visit.releasedBy = token;
+            // A third come with an invitation; the same one is tried again
+            // after a failure, as the form keeps it.
+            if (attempt == 0)
+                invitation = o.invitations > 0 && rng.bounded(3) == 0 ? 1 + rng.bounded(o.invitations) : 0;
+            visit.invitation = invitation;
             QElapsedTimer timer;
             timer.start();
             // The capture is encoded when the visit is saved.
@@ -226,17 +239,27 @@ int runWorker(const Options &o)
             log.write({u"BEGIN"_s, token, DocumentNumber::normalised(document),
                        QString::number(badge), visit.name, visit.company, visit.phone, visit.otherDocument,
                        visit.placeId.toString(), visit.visited, visit.obs, QString::number(visit.type),
-                       visit.deadline.toString(Qt::ISODate), md5(visit.photo)});
+                       visit.deadline.toString(Qt::ISODate), md5(visit.photo), QString::number(invitation)});
             dm.SP_INS_UDP_VISITANTES->clearParams();
             dm.SP_GravaVisita->clearParams();
             QString outcome, text, kind;
+            bool invitationCounted = false;
             try {
-                if (badge > 0 && VisitRegistration::badgeOpen(dm, badge))
+                if (badge > 0 && VisitRegistration::badgeOpen(dm, badge)) {
                     outcome = u"PRECHECK"_s;
-                else if (VisitRegistration::record(dm, visit) == VisitRegistration::Outcome::Registered)
-                    outcome = u"OK"_s;
-                else
-                    outcome = u"RACE"_s;
+                } else {
+                    switch (VisitRegistration::record(dm, visit)) {
+                    case VisitRegistration::Outcome::Registered:
+                        outcome = u"OK"_s;
+                        invitationCounted = invitation > 0;
+                        break;
+                    case VisitRegistration::Outcome::RegisteredWithoutInvitation:
+                        outcome = u"OK"_s;
+                        break;
+                    default:
+                        outcome = u"RACE"_s;
+                    }
+                }
             } catch (const DatabaseError &e) {
                 // What the standard error box shows, and whether the server
                 // or the connection to it was the cause.
@@ -252,7 +275,7 @@ int runWorker(const Options &o)
             const double ms = double(timer.nsecsElapsed()) / 1e6;
             log.write({u"END"_s, token, outcome, dm.SP_GravaVisita->commitSent() ? u"1"_s : u"0"_s,
                        QString::number(ms, 'f', 3), dm.SP_INS_UDP_VISITANTES->commitSent() ? u"1"_s : u"0"_s,
-                       clean(text), kind});
+                       clean(text), kind, invitationCounted ? u"1"_s : u"0"_s});
             if (outcome == u"OK"_s)
                 break;
             if (outcome != u"FAIL"_s) {
@@ -334,6 +357,8 @@ struct Attempt
     QStringList visitor;   // name .. photo md5, as written
     int worker = 0;
     int badge = 0;
+    int invitation = 0;               // registered with this invitation; 0: none
+    bool invitationCounted = false;   // the desk was told its entry counted
     bool commitSent = false;          // the visit's commit was asked for
     bool visitorCommitSent = false;   // the visitor's commit was asked for
     bool ended = false;
@@ -362,16 +387,17 @@ QList<Attempt> readLog(const QString &path, int worker, int *checkouts, int *per
     while (!file.atEnd()) {
         const QString line = QString::fromUtf8(file.readLine()).chopped(1);
         const QStringList f = line.split(u'\t');
-        if (f.value(0) == u"BEGIN"_s && f.size() >= 14) {
+        if (f.value(0) == u"BEGIN"_s && f.size() >= 15) {
             Attempt a;
             a.token = f.at(1);
             a.document = f.at(2);
             a.badge = f.at(3).toInt();
             a.visitor = f.mid(4, 10);
+            a.invitation = f.at(14).toInt();
             a.worker = worker;
             byToken.insert(a.token, attempts.size());
             attempts.append(a);
-        } else if (f.value(0) == u"END"_s && f.size() >= 8 && byToken.contains(f.at(1))) {
+        } else if (f.value(0) == u"END"_s && f.size() >= 9 && byToken.contains(f.at(1))) {
             Attempt &a = attempts[byToken.value(f.at(1))];
             a.outcome = f.at(2);
             a.commitSent = f.at(3) == u"1"_s;
@@ -379,6 +405,7 @@ QList<Attempt> readLog(const QString &path, int worker, int *checkouts, int *per
             a.visitorCommitSent = f.at(5) == u"1"_s;
             a.text = f.at(6);
             a.kind = f.at(7);
+            a.invitationCounted = f.at(8) == u"1"_s;
             a.ended = true;
         } else if (f.value(0) == u"OUT"_s && checkouts) {
             ++*checkouts;
@@ -412,6 +439,39 @@ double percentile(QList<double> values, double p)
     return values.at(qMin(values.size() - 1, qsizetype(p * double(values.size()))));
 }
 
+// Invitations 1..count of one host, valid from yesterday to tomorrow at
+// any hour, of one to three entries.
+void addInvitations(const TestDatabase &db, int count, quint32 seed)
+{
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(u"QIBASE"_s, u"invitations"_s);
+        c.setHostName(db.server());
+        c.setDatabaseName(db.path());
+        c.setUserName(u"SYSDBA"_s);
+        c.setPassword(TestDatabase::serverPassword());
+        if (!c.open())
+            qFatal("cannot open the database: %s", qPrintable(c.lastError().text()));
+        c.transaction();
+        QSqlQuery q(c);
+        if (!q.exec(u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('ANFITRIAO DA CARGA', 1)"_s))
+            qFatal("%s", qPrintable(q.lastError().text()));
+        QRandomGenerator rng(seed);
+        for (int i = 1; i <= count; ++i) {
+            q.prepare(u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, DATA_INICIO, DATA_FIM, ENTRADAS, "
+                      u"CODIGO_HASH, CRIADO_POR) VALUES (1, 1, ?, CURRENT_DATE - 1, CURRENT_DATE + 1, ?, "
+                      u"LPAD(CAST(? AS VARCHAR(64)), 64, '0'), 'CARGA')"_s);
+            q.addBindValue(u"CONVIDADO %1"_s.arg(i));
+            q.addBindValue(1 + rng.bounded(3));
+            q.addBindValue(QString::number(i));
+            if (!q.exec())
+                qFatal("%s", qPrintable(q.lastError().text()));
+        }
+        c.commit();
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(u"invitations"_s);
+}
+
 int runController(const Options &o, const QString &self)
 {
     if (geteuid() != 0) {
@@ -434,6 +494,8 @@ int runController(const Options &o, const QString &self)
         ini.write("[Quelmora]\r\nServer=127.0.0.1\r\nDatabase=" + db.path().toUtf8() + "\r\nPassword="
                   + TestDatabase::serverPassword().toUtf8() + "\r\n\r\n[Parametros]\r\nNomePortaria=CARGA\r\n");
     }
+    if (o.invitations > 0)
+        addInvitations(db, o.invitations, o.seed);
     QTemporaryDir logs;
     const QString stop = logs.filePath(u"stop"_s);
     const bool faults = o.kills > 0;
@@ -451,6 +513,7 @@ int runController(const Options &o, const QString &self)
     for (int w = 0; w < o.workers; ++w) {
         QStringList args{u"--worker"_s, QString::number(w), u"--visits"_s, QString::number(o.visits),
                          u"--badges"_s, QString::number(o.badges), u"--seed"_s, QString::number(o.seed),
+                         u"--invitations"_s, QString::number(o.invitations),
                          u"--log"_s, logs.filePath(u"desk-%1.log"_s.arg(w))};
         if (faults)
             args << u"--stop"_s << stop;
@@ -526,6 +589,9 @@ int runController(const Options &o, const QString &self)
         t.prepare(u"UPDATE VISITANTES SET NOME = 'TAMPERED' WHERE CPF = ?"_s);
         t.addBindValue(first->document);
         t.exec();
+        if (o.invitations > 0)
+            t.exec(u"INSERT INTO CONVITES_USOS (ID_CONVITE, CPF, DATA_VISITA, HORA_VISITA, PORTARIA) "
+                   u"VALUES (1, '0', CURRENT_DATE, '00:00:01', 'TAMPERED')"_s);
         c.commit();
     }
     QHash<QString, int> stored;   // visits by token
@@ -639,6 +705,45 @@ int runController(const Options &o, const QString &self)
         }
     }
 
+    // Invitations: an entry is counted with its visit or not at all, and
+    // never beyond what the invitation allows.
+    int uses = 0, toldCounted = 0, toldNotCounted = 0;
+    if (o.invitations > 0) {
+        QSqlQuery q(c);
+        q.exec(u"SELECT C.ID, C.ENTRADAS, C.ENTRADAS_USADAS, (SELECT COUNT(*) FROM CONVITES_USOS U "
+               u"WHERE U.ID_CONVITE = C.ID) FROM CONVITES C"_s);
+        while (q.next()) {
+            const int id = q.value(0).toInt(), allowed = q.value(1).toInt(), counted = q.value(2).toInt(),
+                      rows = q.value(3).toInt();
+            uses += rows;
+            report.require(counted == rows, u"invitation %1 counts %2 entries for %3 uses"_s.arg(id).arg(counted).arg(rows));
+            report.require(allowed == 0 || rows <= allowed,
+                           u"invitation %1 used %2 times of %3"_s.arg(id).arg(rows).arg(allowed));
+        }
+        q.exec(u"SELECT COUNT(*) FROM CONVITES_USOS U WHERE NOT EXISTS (SELECT 1 FROM VISITAS V "
+               u"WHERE V.CPF = U.CPF AND V.DATA_VISITA = U.DATA_VISITA AND V.HORA_VISITA = U.HORA_VISITA "
+               u"AND V.PORTARIA = U.PORTARIA)"_s);
+        q.next();
+        report.require(q.value(0).toInt() == 0, u"%1 uses without their visit"_s.arg(q.value(0).toInt()));
+        // The invitations each stored visit used, by the visit's token.
+        QHash<QString, QList<int>> usedBy;
+        q.exec(u"SELECT V.LIBERADO_POR, U.ID_CONVITE FROM CONVITES_USOS U JOIN VISITAS V ON V.CPF = U.CPF "
+               u"AND V.DATA_VISITA = U.DATA_VISITA AND V.HORA_VISITA = U.HORA_VISITA AND V.PORTARIA = U.PORTARIA"_s);
+        while (q.next())
+            usedBy[q.value(0).toString()].append(q.value(1).toInt());
+        for (const Attempt &a : attempts) {
+            if (a.outcome != u"OK"_s || a.invitation == 0)
+                continue;
+            ++(a.invitationCounted ? toldCounted : toldNotCounted);
+            if (a.invitationCounted)
+                report.require(usedBy.value(a.token).contains(a.invitation),
+                               u"%1 was told invitation %2 counted, and no use is stored"_s.arg(a.token).arg(a.invitation));
+        }
+        // With a use for each visit told so, any other use is one no desk
+        // was told of.
+        report.require(uses == toldCounted, u"%1 uses stored for %2 entries confirmed"_s.arg(uses).arg(toldCounted));
+    }
+
     // The faults were felt, and after its last failure each desk registered
     // again without a restart.
     if (faults) {
@@ -665,6 +770,9 @@ int runController(const Options &o, const QString &self)
            ok, precheck, race, failed, failedStored, storedTwice);
     printf("visitor rows checked %d; check-outs %d (failed %d), period queries %d (failed %d)\n", visitorsChecked,
            checkouts, checkoutFailures, periods, periodFailures);
+    if (o.invitations > 0)
+        printf("invitations %d: entries confirmed %d, stored without their invitation %d, uses stored %d\n",
+               o.invitations, toldCounted, toldNotCounted, uses);
     printf("wall %.1f s; throughput %.1f confirmed registrations/s\n", seconds, double(ok) / seconds);
     printf("registration ms: median %.2f, p99 %.2f, slowest %.2f\n", percentile(okMs, 0.5), percentile(okMs, 0.99),
            okMs.isEmpty() ? 0.0 : *std::max_element(okMs.cbegin(), okMs.cend()));
@@ -674,8 +782,10 @@ int runController(const Options &o, const QString &self)
     for (auto it = failureTexts.cbegin(); it != failureTexts.cend(); ++it)
         printf("  failure shown %d times: %s\n", it.value(), qPrintable(it.key()));
     if (o.tamper) {
-        const QStringList expected{u"stored 0 times"_s, u"visit TAMPERED stored that no desk wrote"_s,
-                                   u"holds TAMPERED"_s};
+        QStringList expected{u"stored 0 times"_s, u"visit TAMPERED stored that no desk wrote"_s,
+                             u"holds TAMPERED"_s};
+        if (o.invitations > 0)
+            expected << u"1 uses without their visit"_s << u"invitation 1 counts"_s;
         bool all = true;
         for (const QString &e : expected) {
             const bool found = std::any_of(report.failures.cbegin(), report.failures.cend(),

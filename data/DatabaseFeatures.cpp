@@ -11,7 +11,9 @@ DatabaseFeatures DatabaseFeatures::read(FDConnection &connection)
                u"UNION ALL SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s,
                u"UNION ALL SELECT RDB$TRIGGER_NAME FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s,
                u"UNION ALL SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s,
-               u"UNION ALL SELECT RDB$EXCEPTION_NAME FROM RDB$EXCEPTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s});
+               u"UNION ALL SELECT RDB$EXCEPTION_NAME FROM RDB$EXCEPTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s,
+               u"UNION ALL SELECT TRIM(RDB$RELATION_NAME) || '.' || TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS"_s,
+               u"WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s});
     q.open();
     QSet<QString> objects;
     for (int row = 0; row < q.recordCount(); ++row)
@@ -35,6 +37,11 @@ bool DatabaseFeatures::invitations() const
 {
     return has(u"ANFITRIOES"_s) && has(u"CONVITES"_s) && has(u"CONVITES_USOS"_s) && has(u"VISITAS_CONVITE"_s)
            && has(u"ANFITRIOES_ID"_s) && has(u"CONVITES_ID"_s);
+}
+
+bool DatabaseFeatures::invitationRetention() const
+{
+    return invitations() && privacy() && has(u"AUDITORIA_PRIVACIDADE.CONVITES_APAGADOS"_s);
 }
 
 bool DatabaseFeatures::nameIndex() const

@@ -16,7 +16,7 @@ public:
     explicit DatabaseFeatures(QSet<QString> objects) : m_objects(std::move(objects)) {}
 
     // The names of the database's own tables, generators, triggers,
-    // procedures and exceptions, upper case.
+    // procedures and exceptions, and its columns as TABLE.COLUMN, upper case.
     static DatabaseFeatures read(FDConnection &connection);
 
     bool has(const QString &object) const { return m_objects.contains(object); }
@@ -31,6 +31,9 @@ public:
     // Hosts and the invitations they announce, with the counting of each
     // entry in its visit's transaction.
     bool invitations() const;
+    // The retention run's deletion of invitations long past, counted in its
+    // audit row (column CONVITES_APAGADOS).
+    bool invitationRetention() const;
 
 private:
     QSet<QString> m_objects;

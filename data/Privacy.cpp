@@ -37,6 +37,10 @@ const QString anonymiseInvitations = uR"(
     UPDATE CONVITES_USOS SET CPF = :NOVO WHERE CPF = :DOC;
 )"_s;
 
+// An invitation whose last day is more than :DIAS days before the server's
+// date.
+const QString invitationExpired = u" DATA_FIM < DATEADD(0 - CAST(:DIAS AS INTEGER) DAY TO CURRENT_DATE)"_s;
+
 QString anonymising(FDConnection &connection)
 {
     return connection.features().invitations() ? anonymiseStatements + anonymiseInvitations : anonymiseStatements;
@@ -92,7 +96,11 @@ BEGIN
   ORDER BY CRACHA
   INTO :CRACHA;
   IF (CRACHA IS NULL AND (EXISTS (SELECT 1 FROM VISITANTES WHERE CPF = :DOC)
-                          OR EXISTS (SELECT 1 FROM VISITAS WHERE CPF = :DOC))) THEN
+                          OR EXISTS (SELECT 1 FROM VISITAS WHERE CPF = :DOC))"_s
+                        + (connection.features().invitations()
+                               ? u"\n                          OR EXISTS (SELECT 1 FROM CONVITES WHERE CPF = :DOC)"_s
+                               : QString())
+                        + uR"()) THEN
   BEGIN)"_s + anonymising(connection)
                         + uR"(
     PSEUDONIMO = NOVO;
@@ -126,16 +134,47 @@ int countOlderThan(FDConnection &connection, const QDate &limit)
     return q.value(0, u"ANTIGOS"_s).toInt();
 }
 
+int countExpiredInvitations(FDConnection &connection)
+{
+    if (!connection.features().invitationRetention())
+        return 0;
+    FDQuery q(&connection, {u"SELECT COUNT(*) AS VENCIDOS FROM CONVITES"_s, u"WHERE"_s + invitationExpired});
+    q.setParam(u"DIAS"_s, invitationDays);
+    q.open();
+    return q.value(0, u"VENCIDOS"_s).toInt();
+}
+
 int runRetention(FDConnection &connection, const QDate &limit, const QString &station,
-                 const std::function<bool(int done)> &progress, int batch)
+                 const std::function<bool(int done)> &progress, int batch, int *invitationsDeleted)
 {
     // The run's audit row comes first, so that every batch can add to it.
-    const QList<QVariant> audit = runInTransaction(
-        connection,
-        u"INSERT INTO AUDITORIA_PRIVACIDADE (ESTACAO, OPERACAO, QUANTIDADE) VALUES (?, 'RETENCAO', 0) "
-        u"RETURNING ID"_s,
-        {station.left(30)});
+    // The invitations long past go in the same transaction, counted in it.
+    const QList<QVariant> audit
+        = connection.features().invitationRetention()
+              ? runInTransaction(connection, uR"(EXECUTE BLOCK (ESTACAO VARCHAR(30) = ?, DIAS INTEGER = ?)
+RETURNS (ID INTEGER, APAGADOS INTEGER)
+AS
+BEGIN
+  DELETE FROM CONVITES_USOS U
+  WHERE EXISTS (SELECT 1 FROM CONVITES C WHERE C.ID = U.ID_CONVITE AND)"_s
+                                                     + QString(invitationExpired).replace(u"DATA_FIM"_s, u"C.DATA_FIM"_s)
+                                                     + uR"();
+  DELETE FROM CONVITES WHERE)"_s + invitationExpired
+                                                     + uR"(;
+  APAGADOS = ROW_COUNT;
+  INSERT INTO AUDITORIA_PRIVACIDADE (ESTACAO, OPERACAO, QUANTIDADE, CONVITES_APAGADOS)
+  VALUES (:ESTACAO, 'RETENCAO', 0, :APAGADOS)
+  RETURNING ID INTO :ID;
+  SUSPEND;
+END)"_s,
+                                 {station.left(30), invitationDays})
+              : runInTransaction(connection,
+                                 u"INSERT INTO AUDITORIA_PRIVACIDADE (ESTACAO, OPERACAO, QUANTIDADE) "
+                                 u"VALUES (?, 'RETENCAO', 0) RETURNING ID, 0"_s,
+                                 {station.left(30)});
     const int auditId = audit.at(0).toInt();
+    if (invitationsDeleted)
+        *invitationsDeleted = audit.at(1).toInt();
 
     // The visitors are walked in document order from where the last batch
     // stopped, so no batch reads again what an earlier one passed over.

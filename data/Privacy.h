@@ -22,6 +22,9 @@ class FDConnection;
 namespace Privacy {
 
 inline constexpr int retentionBatch = 1000;   // visitors per transaction
+// An invitation is kept this many days after its last day: a retention run
+// deletes it, and its uses, once its last day is further past.
+inline constexpr int invitationDays = 90;
 
 // Whether the database holds the objects the privacy work writes to (the
 // audit table, its key and the pseudonym numbering); a database of an older
@@ -49,7 +52,8 @@ struct Anonymised
 };
 
 // Anonymises the person of a document (as stored, punctuation removed): the
-// visitor row when there is one and every visit of the document, with an
+// visitor row when there is one, every visit and every invitation of the
+// document (a guest known only by an invitation included), with an
 // audit row 'ANONIMIZACAO' of the station, all in one transaction. Throws
 // BadgeOut when a visit of the document still has its badge out, and
 // DatabaseError on failure (nothing changed then).
@@ -64,6 +68,10 @@ QDate retentionLimit(FDConnection &connection, int months);
 // visitor with no visit at all counts.
 int countOlderThan(FDConnection &connection, const QDate &limit);
 
+// Invitations a retention run would delete now (0 on a database without
+// the invitations or the audit's column that counts them).
+int countExpiredInvitations(FDConnection &connection);
+
 // A retention run: anonymises the visitors countOlderThan() counts, at most
 // `batch` per transaction. After each batch it calls `progress` with the
 // number anonymised so far; when that answers false the run stops there
@@ -71,9 +79,13 @@ int countOlderThan(FDConnection &connection, const QDate &limit);
 // the number anonymised; each batch adds its own to it in its transaction,
 // so the row is true even when a run is cut short. Returns the number
 // anonymised; throws DatabaseError on failure (the failing batch is rolled
-// back, earlier ones stay).
+// back, earlier ones stay). Before the first batch, in the transaction that
+// writes the audit row, it deletes the invitations countExpiredInvitations()
+// counts, with their uses, and counts them in that row (CONVITES_APAGADOS);
+// their number goes to *invitationsDeleted when given.
 int runRetention(FDConnection &connection, const QDate &limit, const QString &station,
-                 const std::function<bool(int done)> &progress, int batch = retentionBatch);
+                 const std::function<bool(int done)> &progress, int batch = retentionBatch,
+                 int *invitationsDeleted = nullptr);
 
 // The audit row of an export of one person's data with that many visits.
 void recordExport(FDConnection &connection, const QString &station, int visits);

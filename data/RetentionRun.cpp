@@ -31,16 +31,23 @@ bool RetentionRun::start(FDConnection &settingsFrom, const QDate &limit, const Q
         return false;
     m_cancelled = false;
     m_done = 0;
+    m_invitationsDeleted = 0;
     return m_task.start(
         settingsFrom,
         [this, limit, station](FDConnection &connection) {
-            Privacy::runRetention(connection, limit, station, [this](int done) {
-                m_done = done;
-                QMetaObject::invokeMethod(this, [this, done] { emit progress(done); }, Qt::QueuedConnection);
-                if (batchHook())
-                    batchHook()(done);
-                return !m_cancelled.load();
-            });
+            int invitations = 0;
+            Privacy::runRetention(
+                connection, limit, station,
+                [this, &invitations](int done) {
+                    m_done = done;
+                    m_invitationsDeleted = invitations;
+                    QMetaObject::invokeMethod(this, [this, done] { emit progress(done); }, Qt::QueuedConnection);
+                    if (batchHook())
+                        batchHook()(done);
+                    return !m_cancelled.load();
+                },
+                Privacy::retentionBatch, &invitations);
+            m_invitationsDeleted = invitations;
         },
         [this](const QString &failure) { emit finished(m_done.load(), failure); });
 }

@@ -27,6 +27,9 @@ public:
     void cancel() { m_cancelled = true; }
     bool isCancelled() const { return m_cancelled; }
     bool isRunning() const { return m_task.isRunning(); }
+    // The invitations long past that the last run deleted (with its first
+    // transaction, before any visitor).
+    int invitationsDeleted() const { return m_invitationsDeleted.load(); }
 
     // Called on the run's own thread after each batch, before the run asks
     // whether to go on: lets a test hold the run at a known moment.
@@ -40,5 +43,6 @@ signals:
 private:
     std::atomic<bool> m_cancelled{false};
     std::atomic<int> m_done{0};
+    std::atomic<int> m_invitationsDeleted{0};
     BackgroundTask m_task;   // last: it waits for the run before the rest goes
 };

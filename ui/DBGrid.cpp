@@ -36,6 +36,8 @@ public:
             return value;
         if (value.metaType().id() == QMetaType::QByteArray)
             return QVariant();   // photos are not text
+        if (value.isNull())
+            return QString();    // an empty number is blank, not 0
         return DateText::forDisplay(value);
     }
 

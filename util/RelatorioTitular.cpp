@@ -41,7 +41,7 @@ Element rule(double t)
 
 namespace RelatorioTitular {
 
-Report::Layout layout(const QDateTime &emitidoEm)
+Report::Layout layout(const QDateTime &emitidoEm, bool comConvites)
 {
     Report::Layout layout;
     layout.jobName = u"Dados Pessoais do Titular"_s;
@@ -117,13 +117,42 @@ Report::Layout layout(const QDateTime &emitidoEm)
     visitas.empty = {7, {label(u"Nenhuma visita com este documento."_s, 0, 1, 196)}};
 
     layout.sections = {visitante, visitas};
+    if (!comConvites)
+        return layout;
+
+    // Every invitation of the document, as the host announced it.
+    Report::Section convites;
+    convites.title = {8, {label(u"Convites, do mais recente ao mais antigo"_s, 0, 1, 150, 11)}};
+    QList<Element> c;
+    t = 1;
+    auto linhaConvite = [&](const QList<QList<Element>> &partes) {
+        for (const auto &p : partes)
+            c += p;
+        t += lineMm + 0.4;
+    };
+    linhaConvite({pair(u"Convidado:"_s, 19, u"NOME"_s, 0, t, 94), pair(u"Documento:"_s, 20, u"CPF"_s, 96, t, 60),
+                  pair(u"Situação:"_s, 16, u"SITUACAO"_s, 158, t, 38)});
+    linhaConvite({pair(u"De:"_s, 7, u"DATA_INICIO"_s, 0, t, 30), pair(u"a:"_s, 5, u"DATA_FIM"_s, 31, t, 28),
+                  pair(u"Horário:"_s, 14, u"HORARIO"_s, 62, t, 40), pair(u"Dias:"_s, 10, u"DIAS"_s, 104, t, 60),
+                  pair(u"Entradas:"_s, 16, u"ENTRADAS"_s, 158, t, 38)});
+    linhaConvite({pair(u"Anfitrião:"_s, 18, u"ANFITRIAO"_s, 0, t, 94), pair(u"Local:"_s, 11, u"LOCALIDADE"_s, 96, t, 100)});
+    linhaConvite({pair(u"Registrado em:"_s, 25, u"CRIADO_EM"_s, 0, t, 70), pair(u"por:"_s, 8, u"CRIADO_POR"_s, 72, t, 60)});
+    c += pair(u"Observações:"_s, 23, u"OBS"_s, 0, t, 196);
+    t += lineMm;
+    c.append(rule(t));
+    convites.detail = {t + 1.5, c};
+    convites.empty = {7, {label(u"Nenhum convite com este documento."_s, 0, 1, 196)}};
+    layout.sections.append(convites);
     return layout;
 }
 
-void gravaPdf(const QString &path, FDQuery *titular, FDQuery *visitas, const QDateTime &emitidoEm)
+void gravaPdf(const QString &path, FDQuery *titular, FDQuery *visitas, FDQuery *convites, const QDateTime &emitidoEm)
 {
     QFile::remove(path);
-    Report::Renderer renderer(layout(emitidoEm), QList<FDQuery *>{titular, visitas});
+    QList<FDQuery *> datasets{titular, visitas};
+    if (convites)
+        datasets.append(convites);
+    Report::Renderer renderer(layout(emitidoEm, convites != nullptr), datasets);
     renderer.renderToPdf(path);
     if (QFileInfo(path).size() <= 0)
         throw std::runtime_error(u"Não foi possível gravar o arquivo %1"_s.arg(path).toStdString());

@@ -48,11 +48,29 @@ TDM::TDM(QObject *parent)
          u"WHERE VISITAS.CPF = :CPF"_s,
          u"ORDER BY VISITAS.DATA_VISITA DESC, VISITAS.HORA_VISITA DESC"_s},
         this);
-    qryAuditoria = new FDQuery(
+    // The invitations of a document, as the guest's data export shows them.
+    qryConvitesTitular = new FDQuery(
         FDConn,
-        {u"SELECT DATA_HORA, ESTACAO, OPERACAO, PSEUDONIMO, QUANTIDADE FROM AUDITORIA_PRIVACIDADE"_s,
-         u"ORDER BY DATA_HORA DESC, ID DESC"_s},
+        {u"SELECT C.NOME, C.CPF, C.DATA_INICIO, C.DATA_FIM, C.SITUACAO, C.OBS, C.CRIADO_EM, C.CRIADO_POR,"_s,
+         u"  A.NOME AS ANFITRIAO, L.LOCALIDADE,"_s,
+         u"  IIF(C.HORA_INICIO IS NULL, 'Dia todo', SUBSTRING(CAST(C.HORA_INICIO AS VARCHAR(13)) FROM 1 FOR 5)"_s,
+         u"      || ' - ' || SUBSTRING(CAST(C.HORA_FIM AS VARCHAR(13)) FROM 1 FOR 5)) AS HORARIO,"_s,
+         u"  IIF(C.DIAS_SEMANA IS NULL, 'todos', TRIM("_s,
+         u"      IIF(SUBSTRING(C.DIAS_SEMANA FROM 2 FOR 1) = 'S', 'seg ', '') ||"_s,
+         u"      IIF(SUBSTRING(C.DIAS_SEMANA FROM 3 FOR 1) = 'S', 'ter ', '') ||"_s,
+         u"      IIF(SUBSTRING(C.DIAS_SEMANA FROM 4 FOR 1) = 'S', 'qua ', '') ||"_s,
+         u"      IIF(SUBSTRING(C.DIAS_SEMANA FROM 5 FOR 1) = 'S', 'qui ', '') ||"_s,
+         u"      IIF(SUBSTRING(C.DIAS_SEMANA FROM 6 FOR 1) = 'S', 'sex ', '') ||"_s,
+         u"      IIF(SUBSTRING(C.DIAS_SEMANA FROM 7 FOR 1) = 'S', 'sáb ', '') ||"_s,
+         u"      IIF(SUBSTRING(C.DIAS_SEMANA FROM 1 FOR 1) = 'S', 'dom', ''))) AS DIAS,"_s,
+         u"  C.ENTRADAS_USADAS || '/' || IIF(C.ENTRADAS = 0, '-', C.ENTRADAS) AS ENTRADAS"_s,
+         u"FROM CONVITES C LEFT JOIN ANFITRIOES A ON A.ID = C.ID_ANFITRIAO"_s,
+         u"LEFT JOIN LOCALIDADES L ON L.ID = C.ID_LOCALIDADE"_s,
+         u"WHERE C.CPF = :CPF"_s,
+         u"ORDER BY C.DATA_INICIO DESC, C.ID DESC"_s},
         this);
+    qryAuditoria = new FDQuery(FDConn, {}, this);
+    setAuditoriaColumns(false);
     qryAuditoria->setFetchOnDemand(200);
     qryDataHoraServidor = new FDQuery(FDConn, {u"SELECT CURRENT_TIMESTAMP(0) AS AGORA FROM RDB$DATABASE"_s}, this);
 
@@ -72,6 +90,14 @@ TDM::~TDM()
 {
     if (DM == this)
         DM = nullptr;
+}
+
+void TDM::setAuditoriaColumns(bool convitesApagados)
+{
+    qryAuditoria->setSql(
+        {u"SELECT DATA_HORA, ESTACAO, OPERACAO, PSEUDONIMO, QUANTIDADE"_s
+             + (convitesApagados ? u", CONVITES_APAGADOS"_s : QString()),
+         u"FROM AUDITORIA_PRIVACIDADE ORDER BY DATA_HORA DESC, ID DESC"_s});
 }
 
 } // namespace Util

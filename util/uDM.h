@@ -27,13 +27,19 @@ public:
     FDQuery *qryRestricao;
     FDQuery *qryGravaRestricao;
 
-    // Privacy: one document's visitor row (every column) and its visits
-    // (every column, with the place's name), newest first; the audit,
+    // Privacy: one document's visitor row (every column), its visits
+    // (every column, with the place's name) and its invitations (with host,
+    // place, hours, weekdays and entries as text), newest first; the audit,
     // newest first; the server's clock.
     FDQuery *qryTitular;
     FDQuery *qryVisitasTitular;
+    FDQuery *qryConvitesTitular;
     FDQuery *qryAuditoria;
     FDQuery *qryDataHoraServidor;
+
+    // The audit's columns, with the invitations a retention run deleted
+    // where the database counts them.
+    void setAuditoriaColumns(bool convitesApagados);
 
     // Hosts: the list by name with the place and "ATIVO"/"INATIVO", the
     // places a host may be tied to, and the statement of each change.

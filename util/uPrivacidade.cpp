@@ -28,9 +28,12 @@ using Util::DM;
 
 namespace {
 
-QString simulacao(int visitantes, int meses)
+QString simulacao(int visitantes, int meses, int convites)
 {
-    return u"%1 visitante(s) sem visitas há mais de %2 meses."_s.arg(visitantes).arg(meses);
+    QString texto = u"%1 visitante(s) sem visitas há mais de %2 meses."_s.arg(visitantes).arg(meses);
+    if (convites > 0)
+        texto += u"\n%1 convite(s) encerrado(s) há mais de %2 dias."_s.arg(convites).arg(Privacy::invitationDays);
+    return texto;
 }
 
 QString texto(const QVariant &value)
@@ -61,7 +64,8 @@ TFramePrivacidade::TFramePrivacidade(QWidget *parent)
                        {u"ESTACAO"_s, u"Estação"_s, 160},
                        {u"OPERACAO"_s, u"Operação"_s, 110},
                        {u"PSEUDONIMO"_s, u"Pseudônimo"_s, 110},
-                       {u"QUANTIDADE"_s, u"Quantidade"_s, 80}});
+                       {u"QUANTIDADE"_s, u"Quantidade"_s, 80},
+                       {u"CONVITES_APAGADOS"_s, u"Convites apagados"_s, 110}});
     const QList<QWidget *> order{txtTitular,   btnLocalizarTitular, btnExportarTitular,  btnAnonimizarTitular,
                                  gridVisitasTitular, spnMeses,     btnSimular,          btnRetencao,
                                  btnCancelarRetencao, gridAuditoria};
@@ -109,7 +113,9 @@ void TFramePrivacidade::VerificaRecursos()
     m_recursos = false;
     StandardErrorBox::run([this] {
         m_recursos = Privacy::objectsPresent(*DM->FDConn);
+        m_convites = DM->FDConn->features().invitations();
         lblSemRecursos->setVisible(!m_recursos);
+        DM->setAuditoriaColumns(DM->FDConn->features().invitationRetention());
         if (m_recursos)
             LeAuditoria();
     });
@@ -146,6 +152,8 @@ void TFramePrivacidade::LimpaTitular()
     m_nome.clear();
     DM->qryTitular->close();
     DM->qryVisitasTitular->close();
+    DM->qryConvitesTitular->close();
+    lblConvitesTitular->clear();
     for (QLabel *l : {lblNomeTitular, lblTipoTitular, lblEmpresaTitular, lblTelefoneTitular, lblRgTitular,
                       lblVectoTitular, lblVisitadoTitular, lblObsTitular})
         l->clear();
@@ -175,6 +183,26 @@ void TFramePrivacidade::MostraTitular()
     imgFotoTitular->clear();
     if (cadastrado)
         imgFotoTitular->showStoredPhoto(t->value(0, u"FOTO"_s));
+    if (m_convites)
+        lblConvitesTitular->setText(u"Convites: %1"_s.arg(DM->qryConvitesTitular->recordCount()));
+}
+
+void TFramePrivacidade::LeTitular(const QString &documento)
+{
+    FDQuery *t = DM->qryTitular;
+    FDQuery *v = DM->qryVisitasTitular;
+    FDQuery *c = DM->qryConvitesTitular;
+    t->close();
+    v->close();
+    c->close();
+    t->setParam(u"CPF"_s, documento);
+    v->setParam(u"CPF"_s, documento);
+    t->open();
+    v->open();
+    if (m_convites) {
+        c->setParam(u"CPF"_s, documento);
+        c->open();
+    }
 }
 
 void TFramePrivacidade::btnLocalizarTitularClick()
@@ -187,13 +215,8 @@ void TFramePrivacidade::btnLocalizarTitularClick()
         return;
     }
     StandardErrorBox::run([&] {
-        FDQuery *t = DM->qryTitular;
-        FDQuery *v = DM->qryVisitasTitular;
-        t->setParam(u"CPF"_s, documento);
-        v->setParam(u"CPF"_s, documento);
-        t->open();
-        v->open();
-        if (t->isEmpty() && v->isEmpty()) {
+        LeTitular(documento);
+        if (DM->qryTitular->isEmpty() && DM->qryVisitasTitular->isEmpty() && DM->qryConvitesTitular->isEmpty()) {
             LimpaTitular();
             Messages::information(u"Nenhum dado encontrado para este documento."_s, this);
             return;
@@ -216,18 +239,15 @@ void TFramePrivacidade::btnExportarTitularClick()
     StandardErrorBox::run([&] {
         WaitCursor wait;
         // What is stored now, not what the lookup read.
-        FDQuery *t = DM->qryTitular;
+        LeTitular(m_documento);
         FDQuery *v = DM->qryVisitasTitular;
-        t->close();
-        v->close();
-        t->open();
-        v->open();
         FDQuery *agora = DM->qryDataHoraServidor;
         agora->close();
         agora->open();
         const QDateTime emitidoEm = agora->value(0, u"AGORA"_s).toDateTime();
         agora->close();
-        RelatorioTitular::gravaPdf(path, t, v, emitidoEm);
+        RelatorioTitular::gravaPdf(path, DM->qryTitular, v, m_convites ? DM->qryConvitesTitular : nullptr,
+                                   emitidoEm);
         Privacy::recordExport(*DM->FDConn, estacao(), v->recordCount());
         MostraTitular();
         LeAuditoria();
@@ -275,25 +295,27 @@ void TFramePrivacidade::emSegundoPlano(BackgroundTask::Work trabalho, Background
     atualizaBotoes();
 }
 
-void TFramePrivacidade::contaAntigos(std::function<void(int antigos, const QDate &limite)> depois)
+void TFramePrivacidade::contaAntigos(std::function<void(int antigos, int convites, const QDate &limite)> depois)
 {
     const int meses = spnMeses->value();
     auto limite = std::make_shared<QDate>();
     auto antigos = std::make_shared<int>(0);
+    auto convites = std::make_shared<int>(0);
     pbRetencao->setRange(0, 0);   // busy, with no end known yet
     emSegundoPlano(
-        [meses, limite, antigos](FDConnection &connection) {
+        [meses, limite, antigos, convites](FDConnection &connection) {
             *limite = Privacy::retentionLimit(connection, meses);
             *antigos = Privacy::countOlderThan(connection, *limite);
+            *convites = Privacy::countExpiredInvitations(connection);
         },
-        [this, limite, antigos, depois = std::move(depois)](const QString &falha) {
+        [this, limite, antigos, convites, depois = std::move(depois)](const QString &falha) {
             pbRetencao->setRange(0, 1);
             pbRetencao->setValue(0);
             if (!falha.isEmpty()) {
                 StandardErrorBox::show(falha);
                 return;
             }
-            depois(*antigos, *limite);
+            depois(*antigos, *convites, *limite);
         });
 }
 
@@ -302,7 +324,9 @@ void TFramePrivacidade::btnSimularClick()
     if (retencaoEmAndamento())
         return;
     const int meses = spnMeses->value();
-    contaAntigos([this, meses](int antigos, const QDate &) { Messages::information(simulacao(antigos, meses), this); });
+    contaAntigos([this, meses](int antigos, int convites, const QDate &) {
+        Messages::information(simulacao(antigos, meses, convites), this);
+    });
 }
 
 void TFramePrivacidade::btnRetencaoClick()
@@ -310,17 +334,17 @@ void TFramePrivacidade::btnRetencaoClick()
     if (retencaoEmAndamento())
         return;
     const int meses = spnMeses->value();
-    contaAntigos([this, meses](int antigos, const QDate &limite) {
-        if (antigos == 0) {
-            Messages::information(simulacao(antigos, meses), this);
+    contaAntigos([this, meses](int antigos, int convites, const QDate &limite) {
+        if (antigos == 0 && convites == 0) {
+            Messages::information(simulacao(antigos, meses, convites), this);
             return;
         }
-        if (!Messages::confirm(simulacao(antigos, meses)
-                                   + u"\nAnonimizar definitivamente os dados deles?\n"
-                                     u"Esta operação não pode ser desfeita."_s,
+        const QString pergunta = antigos > 0 ? u"\nAnonimizar definitivamente os dados deles?\n"_s
+                                             : u"\nApagar definitivamente esses convites?\n"_s;
+        if (!Messages::confirm(simulacao(antigos, meses, convites) + pergunta + u"Esta operação não pode ser desfeita."_s,
                                this))
             return;
-        pbRetencao->setRange(0, antigos);
+        pbRetencao->setRange(0, qMax(antigos, 1));
         pbRetencao->setValue(0);
         m_retencao.start(*DM->FDConn, limite, estacao());
         setCursor(Qt::BusyCursor);
@@ -351,7 +375,9 @@ void TFramePrivacidade::retencaoTerminou(int feitos, const QString &falha)
         StandardErrorBox::show(falha);
         return;
     }
-    const QString feito = m_retencao.isCancelled() ? u"Retenção interrompida: %1 visitante(s) anonimizado(s).\n"_s.arg(feitos)
-                                     : u"%1 visitante(s) anonimizado(s).\n"_s.arg(feitos);
+    QString feito = m_retencao.isCancelled() ? u"Retenção interrompida: %1 visitante(s) anonimizado(s).\n"_s.arg(feitos)
+                                             : u"%1 visitante(s) anonimizado(s).\n"_s.arg(feitos);
+    if (m_retencao.invitationsDeleted() > 0)
+        feito += u"%1 convite(s) apagado(s).\n"_s.arg(m_retencao.invitationsDeleted());
     Messages::information(feito + vestigiosMessage(), this);
 }

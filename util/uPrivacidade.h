@@ -45,16 +45,20 @@ private:
     void LeAuditoria();
     void LimpaTitular();
     void MostraTitular();
+    // Reads the visitor row, the visits and the invitations of a document.
+    void LeTitular(const QString &documento);
     void atualizaBotoes();
     void retencaoAvancou(int feitos);
     void retencaoTerminou(int feitos, const QString &falha);
     // A count in the background, under the busy pointer of the tab.
     void emSegundoPlano(BackgroundTask::Work trabalho, BackgroundTask::Done depois);
-    // The visitors a run would take now, counted in the background.
-    void contaAntigos(std::function<void(int antigos, const QDate &limite)> depois);
+    // Counts, in the background, the visitors a retention run would
+    // anonymise and the invitations it would delete.
+    void contaAntigos(std::function<void(int antigos, int convites, const QDate &limite)> depois);
     QString estacao() const;
 
     bool m_recursos = false;
+    bool m_convites = false;   // the database keeps invitations
     QString m_documento;   // of the person shown; empty when none
     QString m_nome;
     // Last: their ends wait for the work under way before the rest goes.

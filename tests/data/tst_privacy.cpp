@@ -77,6 +77,14 @@ class TestPrivacy : public QObject
         return found;
     }
 
+    void execute(const QStringList &statements)
+    {
+        for (const QString &sql : statements) {
+            FDQuery q(&conn(), {sql});
+            q.execute();
+        }
+    }
+
     // The period report's rows for a day range.
     int periodReportRows(QDate from, QDate to)
     {
@@ -198,6 +206,73 @@ private slots:
                  (QList<QStringList>{{u"1"_s, u"ANON-1"_s, u"2026-03-10"_s}}));
         QCOMPARE(select(u"SELECT COUNT(*) FROM CONVITES WHERE CPF = '12345678900' OR NOME LIKE 'HELO%'"_s),
                  QList<QStringList>{{u"0"_s}});
+    }
+
+    // A guest announced but never come has no visitor row and no visit:
+    // the invitations alone are found and anonymised.
+    void aGuestKnownOnlyByAnInvitationIsAnonymised()
+    {
+        start();
+        execute({u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SRA. LIMA', 1)"_s,
+                 u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, CPF, DATA_INICIO, DATA_FIM, ENTRADAS) "_s
+                 u"VALUES (1, 1, 'TEODORO MACIEL', '55566677788', '2026-03-10', '2026-03-12', 1)"_s});
+        const Privacy::Anonymised done = Privacy::anonymise(conn(), u"55566677788"_s, u"PORTARIA LESTE"_s);
+        QCOMPARE(done.pseudonym, u"ANON-1"_s);
+        QCOMPARE(done.visits, 0);
+        QCOMPARE(select(u"SELECT NOME, CPF FROM CONVITES"_s), (QList<QStringList>{{u"ANONIMIZADO"_s, u"ANON-1"_s}}));
+        QCOMPARE(select(u"SELECT OPERACAO, PSEUDONIMO, QUANTIDADE FROM AUDITORIA_PRIVACIDADE"_s),
+                 (QList<QStringList>{{u"ANONIMIZACAO"_s, u"ANON-1"_s, u"0"_s}}));
+    }
+
+    // Invitations are kept 90 days after their last day; a retention run
+    // deletes older ones with their uses, in its first transaction, and
+    // counts them in its audit row, even when no visitor is old enough.
+    void retentionDeletesInvitationsLongPastAndCountsThem()
+    {
+        start();
+        const QDate today = QDate::fromString(select(u"SELECT CURRENT_DATE FROM RDB$DATABASE"_s).at(0).at(0), Qt::ISODate);
+        QVERIFY(today.isValid());
+        execute({u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SRA. LIMA', 1)"_s});
+        const QList<QPair<QString, int>> invitations{{u"ONTEM"_s, 1},          // recent
+                                                     {u"LIMITE"_s, 90},        // 90 days past: kept
+                                                     {u"VENCIDO"_s, 91},       // one more: deleted
+                                                     {u"ANTIGO"_s, 400}};      // deleted
+        for (const auto &[nome, dias] : invitations)
+            execute({u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, CPF, DATA_INICIO, DATA_FIM, "_s
+                     u"ENTRADAS) VALUES (1, 1, '%1', '%1', '%2', '%2', 1)"_s.arg(nome,
+                                                                              today.addDays(-dias).toString(Qt::ISODate))});
+        execute({u"INSERT INTO CONVITES_USOS (ID_CONVITE, CPF, DATA_VISITA, PORTARIA) "_s
+                 u"SELECT ID, CPF, DATA_FIM, 'PORTARIA SUL' FROM CONVITES"_s});
+        QCOMPARE(Privacy::countExpiredInvitations(conn()), 2);
+
+        const QDate limit = Privacy::retentionLimit(conn(), 12);
+        int deleted = -1;
+        QCOMPARE(Privacy::runRetention(conn(), limit, u"PORTARIA NORTE"_s, {}, Privacy::retentionBatch, &deleted), 0);
+        QCOMPARE(deleted, 2);
+        QCOMPARE(select(u"SELECT NOME FROM CONVITES ORDER BY DATA_FIM"_s),
+                 (QList<QStringList>{{u"LIMITE"_s}, {u"ONTEM"_s}}));
+        QCOMPARE(select(u"SELECT CPF FROM CONVITES_USOS ORDER BY DATA_VISITA"_s),
+                 (QList<QStringList>{{u"LIMITE"_s}, {u"ONTEM"_s}}));
+        QCOMPARE(select(u"SELECT OPERACAO, QUANTIDADE, CONVITES_APAGADOS FROM AUDITORIA_PRIVACIDADE"_s),
+                 (QList<QStringList>{{u"RETENCAO"_s, u"0"_s, u"2"_s}}));
+        QCOMPARE(Privacy::countExpiredInvitations(conn()), 0);
+    }
+
+    // Before the audit can count them, a run leaves the invitations alone.
+    void withoutTheAuditColumnARunKeepsTheInvitations()
+    {
+        start(u"0031"_s);
+        execute({u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SRA. LIMA', 1)"_s,
+                 u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, DATA_INICIO, DATA_FIM, ENTRADAS) "_s
+                 u"VALUES (1, 1, 'ANTIGO', '2020-01-01', '2020-01-01', 1)"_s});
+        QCOMPARE(Privacy::countExpiredInvitations(conn()), 0);
+        int deleted = -1;
+        Privacy::runRetention(conn(), Privacy::retentionLimit(conn(), 12), u"PORTARIA"_s, {}, Privacy::retentionBatch,
+                              &deleted);
+        QCOMPARE(deleted, 0);
+        QCOMPARE(select(u"SELECT COUNT(*) FROM CONVITES"_s), QList<QStringList>{{u"1"_s}});
+        QCOMPARE(select(u"SELECT OPERACAO, QUANTIDADE FROM AUDITORIA_PRIVACIDADE"_s),
+                 (QList<QStringList>{{u"RETENCAO"_s, u"0"_s}}));
     }
 
     void aPersonWithABadgeOutIsRefusedAndNothingChanges()

@@ -123,9 +123,9 @@ private slots:
         QVERIFY(!tab->btnAnonimizarTitular->isEnabled());
         QCOMPARE(tab->gridAuditoria->model()->rowCount(), 2);
         QCOMPARE(gridTexts(tab->gridAuditoria, 0).mid(1),
-                 (QStringList{u"PORTARIA LESTE"_s, u"ANONIMIZACAO"_s, u"ANON-1"_s, u"2"_s}));
+                 (QStringList{u"PORTARIA LESTE"_s, u"ANONIMIZACAO"_s, u"ANON-1"_s, u"2"_s, QString()}));
         QCOMPARE(gridTexts(tab->gridAuditoria, 1).mid(1),
-                 (QStringList{u"PORTARIA LESTE"_s, u"EXPORTACAO"_s, QString(), u"2"_s}));
+                 (QStringList{u"PORTARIA LESTE"_s, u"EXPORTACAO"_s, QString(), u"2"_s, QString()}));
 
         // The old document is found no more.
         m_answerer->clear();
@@ -239,7 +239,82 @@ private slots:
         QCOMPARE(rows(u"SELECT OPERACAO, QUANTIDADE FROM AUDITORIA_PRIVACIDADE ORDER BY ID"_s),
                  (QList<QStringList>{{u"RETENCAO"_s, u"1000"_s}, {u"RETENCAO"_s, u"1500"_s}}));
         QCOMPARE(tab->gridAuditoria->model()->rowCount(), 2);
-        QCOMPARE(gridTexts(tab->gridAuditoria, 0).mid(2), (QStringList{u"RETENCAO"_s, QString(), u"1500"_s}));
+        QCOMPARE(gridTexts(tab->gridAuditoria, 0).mid(2),
+                 (QStringList{u"RETENCAO"_s, QString(), u"1500"_s, u"0"_s}));
+    }
+
+    // A guest announced and never come is known only by invitations: found,
+    // exported with them, and anonymised.
+    void aGuestKnownOnlyByInvitationsIsFoundExportedAndAnonymised()
+    {
+        start();
+        sql({u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SRA. CLARA', 2)"_s,
+             u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, CPF, DATA_INICIO, DATA_FIM, DIAS_SEMANA, "_s
+             u"HORA_INICIO, HORA_FIM, ENTRADAS, ENTRADAS_USADAS, SITUACAO, OBS, CRIADO_POR) VALUES (1, 2, "_s
+             u"'TEODORO MACIEL', '55566677788', '2026-11-02', '2026-11-27', 'NSNSNNN', '08:30', '11:00', 0, 3, "_s
+             u"'ATIVO', 'AULAS DE PIANO', 'PORTARIA NORTE')"_s,
+             u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, CPF, DATA_INICIO, DATA_FIM, ENTRADAS, "_s
+             u"SITUACAO, CRIADO_POR) VALUES (1, 2, 'TEODORO MACIEL', '55566677788', '2026-12-01', '2026-12-01', 2, "_s
+             u"'CANCELADO', 'WEB')"_s});
+        TFramePrivacidade *tab = privacyTab();
+        type(tab->txtTitular, u"555.666.777-88"_s);
+        QTest::mouseClick(tab->btnLocalizarTitular, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts(), QStringList());
+        QCOMPARE(tab->lblNomeTitular->text(), u"Nome: (sem cadastro de visitante)"_s);
+        QCOMPARE(tab->lblConvitesTitular->text(), u"Convites: 2"_s);
+        QVERIFY(tab->btnExportarTitular->isEnabled());
+
+        const QString pdf = m_db->folder() + u"/convidado.pdf"_s;
+        m_answerer->chooseFile(pdf);
+        QTest::mouseClick(tab->btnExportarTitular, Qt::LeftButton);
+        const QString text = pdfText(pdf);
+        for (const QString &expected :
+             {u"Convites, do mais recente ao mais antigo"_s, u"TEODORO MACIEL"_s, u"55566677788"_s,
+              u"02/11/2026"_s, u"27/11/2026"_s, u"08:30 - 11:00"_s, u"seg qua"_s, u"3/-"_s, u"AULAS DE PIANO"_s,
+              u"SRA. CLARA"_s, u"PORTARIA NORTE"_s, u"CANCELADO"_s, u"01/12/2026"_s, u"Dia todo"_s, u"todos"_s,
+              u"0/2"_s, u"WEB"_s, u"Nenhum cadastro de visitante com este documento."_s,
+              u"Nenhuma visita com este documento."_s})
+            QVERIFY2(text.contains(expected), qPrintable(expected + u"\n"_s + text));
+        // Newest first.
+        QVERIFY2(text.indexOf(u"01/12/2026"_s) < text.indexOf(u"02/11/2026"_s), qPrintable(text));
+
+        m_answerer->clear();
+        m_answerer->answerWith(QMessageBox::Yes);
+        QTest::mouseClick(tab->btnAnonimizarTitular, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts().last(), u"Dados anonimizados.\n"_s + TFramePrivacidade::vestigiosMessage());
+        QCOMPARE(rows(u"SELECT DISTINCT NOME, CPF FROM CONVITES"_s),
+                 (QList<QStringList>{{u"ANONIMIZADO"_s, u"ANON-1"_s}}));
+    }
+
+    // Invitations ended more than 90 days ago go with a retention run, even
+    // when no visitor is old enough; the run's audit row counts them.
+    void retentionDeletesInvitationsLongPast()
+    {
+        start();
+        sql({u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SRA. CLARA', 2)"_s,
+             u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, DATA_INICIO, DATA_FIM, ENTRADAS) "_s
+             u"VALUES (1, 2, 'VENCIDO', DATEADD(-120 DAY TO CURRENT_DATE), DATEADD(-91 DAY TO CURRENT_DATE), 1)"_s,
+             u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, DATA_INICIO, DATA_FIM, ENTRADAS) "_s
+             u"VALUES (1, 2, 'ANTIGO', '2024-01-01', '2024-01-01', 1)"_s,
+             u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, DATA_INICIO, DATA_FIM, ENTRADAS) "_s
+             u"VALUES (1, 2, 'GUARDADO', DATEADD(-90 DAY TO CURRENT_DATE), DATEADD(-90 DAY TO CURRENT_DATE), 1)"_s});
+        TFramePrivacidade *tab = privacyTab();
+        const QString counted = u"0 visitante(s) sem visitas há mais de 24 meses.\n"_s
+                                u"2 convite(s) encerrado(s) há mais de 90 dias."_s;
+        QTest::mouseClick(tab->btnSimular, Qt::LeftButton);
+        QTRY_COMPARE(m_answerer->texts(), QStringList{counted});
+
+        m_answerer->clear();
+        m_answerer->answerWith(QMessageBox::Yes);
+        QTest::mouseClick(tab->btnRetencao, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(m_answerer->texts().size() == 2, 60000);
+        QCOMPARE(m_answerer->texts(),
+                 (QStringList{counted + u"\nApagar definitivamente esses convites?\nEsta operação não pode ser desfeita."_s,
+                              u"0 visitante(s) anonimizado(s).\n2 convite(s) apagado(s).\n"_s
+                                  + TFramePrivacidade::vestigiosMessage()}));
+        QTRY_VERIFY(!tab->retencaoEmAndamento());
+        QCOMPARE(rows(u"SELECT NOME FROM CONVITES"_s), QList<QStringList>{{u"GUARDADO"_s}});
+        QCOMPARE(gridTexts(tab->gridAuditoria, 0).mid(2), (QStringList{u"RETENCAO"_s, QString(), u"0"_s, u"2"_s}));
     }
 
     void aDatabaseWithoutThePrivacyObjectsSaysSoAndTheOtherTabsWork()
