@@ -15,16 +15,21 @@
 // the programs build; a message box the step does not expect, or a window
 // that never comes, ends the run with an error. Each picture is the
 // window's own drawing (QWidget::grab), saved as FOLDER/NAME.png.
+#include "data/FDConnection.h"
+#include "data/Invitations.h"
 #include "data/U_DM.h"
 #include "desk/DeskStartup.h"
 #include "desk/badges/uFormCrachasAbertos.h"
 #include "desk/badges/uFormLocalizaPorNome.h"
 #include "desk/devices/CaptureFormatDialog.h"
+#include "desk/invitations/uFormConvite.h"
+#include "desk/invitations/uFormEsperados.h"
 #include "ui/PictureBox.h"
 #include "desk/reports/ReportPreview.h"
 #include "desk/reports/uFormRelatorios.h"
 #include "desk/uFormPrincipal.h"
 #include "ui/Jpeg.h"
+#include "util/uAnfitrioes.h"
 #include "util/uDM.h"
 #include "util/uPrincipal.h"
 #include "util/uPrivacidade.h"
@@ -490,6 +495,68 @@ void deskPictures(TFormPrincipal *form)
                              [](ReportPreview *p) { previewPicture(u"ficha-de-visitas"_s, p); });
 }
 
+// The expected visitors of the day, and an invitation a host phones in.
+void invitationPictures(TFormPrincipal *form)
+{
+    // Announced earlier, by the hosts the utility's run added.
+    const QList<Invitations::Invitation> hosts = [] {
+        QList<Invitations::Invitation> list;
+        for (const auto &host : Invitations::activeHosts(*DM->FDConn)) {
+            Invitations::Invitation i;
+            i.hostId = host.id;
+            i.placeId = host.placeId;
+            list.append(i);
+        }
+        return list;
+    }();
+    if (hosts.size() < 2)
+        fail(u"the utility's run left fewer than two hosts"_s);
+    const QDate today = QDate::currentDate();
+    struct Guest
+    {
+        int host;
+        QString name, document;
+        QTime from, to;
+        int entries;
+    };
+    for (const Guest &g : {Guest{0, u"RAFAEL NOGUEIRA"_s, u"31415926535"_s, {}, {}, 1},
+                           Guest{1, u"ELETRICISTA DA OBRA"_s, QString(), QTime(8, 0), QTime(12, 0), 0},
+                           Guest{0, u"CAMILA DUARTE"_s, u"27182818284"_s, QTime(19, 0), QTime(23, 59), 2}}) {
+        Invitations::Invitation i = hosts.at(g.host);
+        i.guest = g.name;
+        i.document = g.document;
+        i.first = today;
+        i.last = today.addDays(g.entries == 0 ? 4 : 0);
+        i.from = g.from;
+        i.to = g.to;
+        i.entries = g.entries;
+        Invitations::create(*DM->FDConn, i, u"PORTARIA PRINCIPAL"_s);
+    }
+
+    withModal<TFormEsperados>(u"expected visitors"_s, [form] { form->btnEsperados->click(); }, [](TFormEsperados *w) {
+        pause(300);
+        withModal<TFormConvite>(u"new invitation"_s, [w] { w->btnNovoConvite->click(); }, [](TFormConvite *c) {
+            chooseFrom(c->cboAnfitriao, u"SRA. CLARA - BLOCO A - APARTAMENTOS"_s);
+            typeInto(c->txtNomeConvidado, u"Otávio Reis"_s);
+            typeInto(c->txtDoctoConvidado, u"161.803.398-87"_s);
+            c->chkDiaTodo->click();
+            c->tmInicio->setTime(QTime(14, 0));
+            c->tmFim->setTime(QTime(23, 59));
+            typeInto(c->txtObsConvite, u"Entrega de móveis"_s);
+            save(c, u"novo-convite"_s);
+            withModal<QMessageBox>(u"invitation stored"_s, [c] { c->btnSalvarConvite->click(); }, [](QMessageBox *box) {
+                if (!box->text().startsWith(u"Convite registrado.\nCódigo: "_s))
+                    fail(u"new invitation: the box says \"%1\""_s.arg(box->text()));
+                box->button(QMessageBox::Ok)->click();
+            });
+        });
+        pause(200);
+        clickRow(w->gridEsperados, 1);
+        save(w, u"esperados"_s);
+        w->btnFecharEsperados->click();
+    });
+}
+
 int runDesk(QApplication &app, bool pictures)
 {
     DeskStartup::initialise(app);
@@ -500,8 +567,11 @@ int runDesk(QApplication &app, bool pictures)
     if (!QTest::qWaitForWindowExposed(FormPrincipal) || !QTest::qWaitFor([] { return FormPrincipal->Activated; }))
         fail(u"the desk's window did not come up"_s);
     startCamera(FormPrincipal);
-    if (pictures)
+    if (pictures) {
         deskPictures(FormPrincipal);
+        if (DM->FDConn->features().invitations())
+            invitationPictures(FormPrincipal);
+    }
     else
         registraVisitas(FormPrincipal);
     FormPrincipal->btnStop->click();
@@ -536,6 +606,19 @@ int runUtil()
     expectBox(u"adding the restriction"_s, [restricoes] { restricoes->btnIncluirRestricao->click(); },
               u"Restrição incluída."_s);
     save(form, u"util-restricoes"_s);
+
+    auto *anfitrioes = form->findChild<TFrameAnfitrioes *>();
+    form->PageControl1->setCurrentWidget(anfitrioes);
+    pause(200);
+    for (const auto &[nome, local] : {std::pair{u"SRA. CLARA"_s, u"BLOCO A - APARTAMENTOS"_s},
+                                      std::pair{u"SR. MENDES"_s, u"MANUTENÇÃO"_s},
+                                      std::pair{u"DR. PAULO"_s, u"ADMINISTRAÇÃO"_s}}) {
+        typeInto(anfitrioes->txtNomeAnfitriao, nome);
+        chooseFrom(anfitrioes->cboLocalAnfitriao, local);
+        expectBox(u"adding a host"_s, [anfitrioes] { anfitrioes->btnIncluirAnfitriao->click(); },
+                  u"Anfitrião incluído."_s);
+    }
+    save(form, u"util-anfitrioes"_s);
 
     auto *privacidade = form->findChild<TFramePrivacidade *>();
     form->PageControl1->setCurrentWidget(privacidade);
