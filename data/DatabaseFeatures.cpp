@@ -44,6 +44,11 @@ bool DatabaseFeatures::invitationRetention() const
     return invitations() && privacy() && has(u"AUDITORIA_PRIVACIDADE.CONVITES_APAGADOS"_s);
 }
 
+bool DatabaseFeatures::hostAccounts() const
+{
+    return invitations() && has(u"ANFITRIOES.USUARIO"_s) && has(u"ANFITRIOES.BLOQUEADO_ATE"_s);
+}
+
 bool DatabaseFeatures::nameIndex() const
 {
     return has(u"NOME_TRIGRAMAS"_s);

@@ -34,6 +34,9 @@ public:
     // The retention run's deletion of invitations long past, counted in its
     // audit row (column CONVITES_APAGADOS).
     bool invitationRetention() const;
+    // The hosts' accounts for the web page (user name, password hash,
+    // lockout) on ANFITRIOES.
+    bool hostAccounts() const;
 
 private:
     QSet<QString> m_objects;

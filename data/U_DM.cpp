@@ -12,18 +12,18 @@ TDM *DM = nullptr;
 
 namespace {
 
-QStringList localizaSql(bool withRestriction)
+QStringList localizaSql(bool withRestriction, bool withInvitations)
 {
-    QStringList sql{u"SELECT CPF, NOME, EMPRESA, TELEFONE, RG, "_s,
-                    u"ID_LOCAL_VISITADO, VISITADO, FOTO, OBS,"_s,
-                    u"TIPO, VECTO_INTEGRACAO "_s};
-    if (withRestriction) {
-        sql.last() = u"TIPO, VECTO_INTEGRACAO, "_s;
-        // A visitor's restriction comes with the visitor: no second statement.
-        sql.append(u"(SELECT MOTIVO FROM RESTRICOES WHERE RESTRICOES.CPF = VISITANTES.CPF) AS MOTIVO_RESTRICAO "_s);
-    }
-    sql.append({u"FROM VISITANTES"_s, u"WHERE CPF =:CPF"_s});
-    return sql;
+    QString columns = u"TIPO, VECTO_INTEGRACAO"_s;
+    // A visitor's restriction comes with the visitor: no second statement.
+    if (withRestriction)
+        columns += u",\n(SELECT MOTIVO FROM RESTRICOES WHERE RESTRICOES.CPF = VISITANTES.CPF) AS MOTIVO_RESTRICAO"_s;
+    // So does whether any invitation names the visitor: most have none, and
+    // their lookup needs no statement for invitations.
+    if (withInvitations)
+        columns += u",\nIIF(EXISTS (SELECT 1 FROM CONVITES WHERE CONVITES.CPF = VISITANTES.CPF), 1, 0) AS CONVIDADO"_s;
+    return {u"SELECT CPF, NOME, EMPRESA, TELEFONE, RG, "_s, u"ID_LOCAL_VISITADO, VISITADO, FOTO, OBS,"_s,
+            columns + u' ', u"FROM VISITANTES"_s, u"WHERE CPF =:CPF"_s};
 }
 
 } // namespace
@@ -37,7 +37,7 @@ TDM::TDM(QObject *parent)
                                  this);
     DS_Localidades = qryLocalidades;
 
-    qryLocaliza = new FDQuery(FDConn, localizaSql(true), this);
+    qryLocaliza = new FDQuery(FDConn, localizaSql(true, false), this);
 
     // NameSearch::open gives it the statement each search needs: this one,
     // or the same visitors through the name index.
@@ -154,7 +154,7 @@ TDM::TDM(QObject *parent)
 
 void TDM::LocalizaVisitante(const QString &documento)
 {
-    const QStringList sql = localizaSql(FDConn->features().restrictions());
+    const QStringList sql = localizaSql(FDConn->features().restrictions(), FDConn->features().invitations());
     if (qryLocaliza->sqlLines() != sql)
         qryLocaliza->setSql(sql);
     qryLocaliza->close();

@@ -421,6 +421,8 @@ void TFormPrincipal::btnLocalizarClick()
             PreencheConvite(m_conviteRecebido, false);
             return;
         }
+        if (q->fieldIndex(u"CONVIDADO"_s) < 0 || q->fieldByName(u"CONVIDADO"_s).toInt() != 1)
+            return;   // no invitation names the visitor
         const Invitations::AtTheDesk convite = ConvitesDoDocumento(documento);
         if (convite.holding.id > 0)
             RecebeConvite(convite.holding, false);

@@ -2,6 +2,7 @@
 
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
+#include "data/HostAccounts.h"
 #include "ui/DBGrid.h"
 #include "ui/Messages.h"
 #include "ui/StandardErrorBox.h"
@@ -27,12 +28,18 @@ TFrameAnfitrioes::TFrameAnfitrioes(QWidget *parent)
                       {{u"NOME"_s, u"Nome"_s, 240, TypicalText::visited},
                        {u"LOCALIDADE"_s, u"Local"_s, 240, TypicalText::place},
                        {u"SITUACAO"_s, u"Situação"_s, 90}});
-    TabOrder::set({txtNomeAnfitriao, cboLocalAnfitriao, btnIncluirAnfitriao, btnAtivarAnfitriao, gridAnfitrioes});
+    // User names are stored trimmed and in lower case.
+    TextFieldValidator::apply(txtUsuarioAnfitriao, TextFieldValidator::Case::AsTyped, 60);
+    TabOrder::set({txtNomeAnfitriao, cboLocalAnfitriao, btnIncluirAnfitriao, btnAtivarAnfitriao, txtUsuarioAnfitriao,
+                   btnNovaSenha, gridAnfitrioes});
     connect(gridAnfitrioes->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TFrameAnfitrioes::atualizaBotoes);
     connect(DM->qryAnfitrioes, &QAbstractItemModel::modelReset, this, &TFrameAnfitrioes::atualizaBotoes);
     connect(btnIncluirAnfitriao, &QPushButton::clicked, this, &TFrameAnfitrioes::btnIncluirAnfitriaoClick);
     connect(btnAtivarAnfitriao, &QPushButton::clicked, this, &TFrameAnfitrioes::btnAtivarAnfitriaoClick);
+    connect(btnNovaSenha, &QPushButton::clicked, this, &TFrameAnfitrioes::btnNovaSenhaClick);
+    connect(gridAnfitrioes->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TFrameAnfitrioes::MostraUsuario);
     atualizaBotoes();
 }
 
@@ -54,6 +61,8 @@ void TFrameAnfitrioes::showEvent(QShowEvent *event)
     m_existem = false;
     StandardErrorBox::run([this] {
         m_existem = DM->FDConn->features().invitations();
+        m_contas = DM->FDConn->features().hostAccounts();
+        DM->setAnfitrioesColumns(m_contas);
         lblSemAnfitrioes->setVisible(!m_existem);
         gridAnfitrioes->setVisible(m_existem);
         if (!m_existem)
@@ -98,6 +107,46 @@ void TFrameAnfitrioes::atualizaBotoes()
     btnAtivarAnfitriao->setEnabled(escolhido);
     const bool ativo = !escolhido || q->value(rows.first().row(), u"SITUACAO"_s).toString() == u"ATIVO"_s;
     btnAtivarAnfitriao->setText(ativo ? u"Desativar"_s : u"Ativar"_s);
+    for (QWidget *w : std::initializer_list<QWidget *>{lblUsuarioAnfitriao, txtUsuarioAnfitriao, btnNovaSenha})
+        w->setVisible(m_contas);
+    txtUsuarioAnfitriao->setEnabled(escolhido && m_contas);
+    btnNovaSenha->setEnabled(escolhido && m_contas);
+}
+
+void TFrameAnfitrioes::MostraUsuario()
+{
+    const QModelIndexList rows = gridAnfitrioes->selectionModel()->selectedRows();
+    FDQuery *q = DM->qryAnfitrioes;
+    txtUsuarioAnfitriao->setText(m_contas && !rows.isEmpty() && q->isActive()
+                                     ? q->value(rows.first().row(), u"USUARIO"_s).toString()
+                                     : QString());
+}
+
+void TFrameAnfitrioes::btnNovaSenhaClick()
+{
+    const int id = anfitriaoEscolhido();
+    if (id == 0)
+        return;
+    const QString usuario = HostAccounts::normalisedUser(txtUsuarioAnfitriao->text());
+    if (usuario.isEmpty()) {
+        Messages::error(u"Informe o usuário do anfitrião !!!"_s, this);
+        txtUsuarioAnfitriao->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    StandardErrorBox::run([&] {
+        QString senha;
+        try {
+            senha = HostAccounts::newTemporaryPassword(*DM->FDConn, id, usuario);
+        } catch (const HostAccounts::UserTaken &) {
+            Messages::error(u"Usuário já existe !!!"_s, this);
+            txtUsuarioAnfitriao->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        LeAnfitrioes(id);
+        Messages::information(u"Senha provisória de %1: %2\nEntregue ao anfitrião; ela será trocada no primeiro "
+                              u"acesso."_s.arg(usuario, senha),
+                              this);
+    });
 }
 
 void TFrameAnfitrioes::btnIncluirAnfitriaoClick()

@@ -26,9 +26,14 @@ private:
     void LeAnfitrioes(int idAtual = 0);
     void btnIncluirAnfitriaoClick();
     void btnAtivarAnfitriaoClick();
+    // The chosen host's user name in its box.
+    void MostraUsuario();
+    // A new temporary password for the chosen host, shown once.
+    void btnNovaSenhaClick();
     // The id of the picked host; 0 when none is picked.
     int anfitriaoEscolhido() const;
     void atualizaBotoes();
 
     bool m_existem = false;   // whether the database has hosts at all
+    bool m_contas = false;    // the database keeps the hosts' accounts
 };

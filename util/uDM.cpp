@@ -74,13 +74,8 @@ TDM::TDM(QObject *parent)
     qryAuditoria->setFetchOnDemand(200);
     qryDataHoraServidor = new FDQuery(FDConn, {u"SELECT CURRENT_TIMESTAMP(0) AS AGORA FROM RDB$DATABASE"_s}, this);
 
-    qryAnfitrioes = new FDQuery(
-        FDConn,
-        {u"SELECT A.ID, A.NOME, L.LOCALIDADE,"_s,
-         u"  CASE A.ATIVO WHEN 'S' THEN CAST('ATIVO' AS VARCHAR(7)) ELSE 'INATIVO' END AS SITUACAO"_s,
-         u"FROM ANFITRIOES A LEFT JOIN LOCALIDADES L ON L.ID = A.ID_LOCALIDADE"_s,
-         u"ORDER BY A.NOME, A.ID"_s},
-        this);
+    qryAnfitrioes = new FDQuery(FDConn, {}, this);
+    setAnfitrioesColumns(false);
     qryLocaisAnfitriao = new FDQuery(FDConn, {u"SELECT ID, LOCALIDADE FROM LOCALIDADES ORDER BY LOCALIDADE"_s}, this);
     qryGravaAnfitriao = new FDQuery(FDConn, {}, this);
     DataModuleCreate();
@@ -98,6 +93,15 @@ void TDM::setAuditoriaColumns(bool convitesApagados)
         {u"SELECT DATA_HORA, ESTACAO, OPERACAO, PSEUDONIMO, QUANTIDADE"_s
              + (convitesApagados ? u", CONVITES_APAGADOS"_s : QString()),
          u"FROM AUDITORIA_PRIVACIDADE ORDER BY DATA_HORA DESC, ID DESC"_s});
+}
+
+void TDM::setAnfitrioesColumns(bool usuario)
+{
+    qryAnfitrioes->setSql(
+        {u"SELECT A.ID, A.NOME, L.LOCALIDADE,"_s,
+         u"  CASE A.ATIVO WHEN 'S' THEN CAST('ATIVO' AS VARCHAR(7)) ELSE 'INATIVO' END AS SITUACAO"_s
+             + (usuario ? u", A.USUARIO"_s : QString()),
+         u"FROM ANFITRIOES A LEFT JOIN LOCALIDADES L ON L.ID = A.ID_LOCALIDADE"_s, u"ORDER BY A.NOME, A.ID"_s});
 }
 
 } // namespace Util

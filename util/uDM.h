@@ -46,6 +46,8 @@ public:
     FDQuery *qryAnfitrioes;
     FDQuery *qryLocaisAnfitriao;
     FDQuery *qryGravaAnfitriao;
+    // The hosts' list, with the user name where the database keeps accounts.
+    void setAnfitrioesColumns(bool usuario);
 };
 
 extern TDM *DM;

@@ -3,9 +3,11 @@
 // required; and a database without the hosts.
 #include "../support/UtilFixture.h"
 
+#include "data/HostAccounts.h"
 #include "util/uAnfitrioes.h"
 #include "util/uPrincipal.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -83,6 +85,61 @@ private slots:
         QCOMPARE(rows(u"SELECT TRIM(ATIVO) FROM ANFITRIOES WHERE NOME = 'SRA. CLARA'"_s), QList<QStringList>{{u"S"_s}});
         QCOMPARE(tab->btnAtivarAnfitriao->text(), u"Desativar"_s);
         QCOMPARE(m_answerer->texts(), QStringList());
+    }
+
+    // A host's account for the web page: a user name and a temporary
+    // password, shown once and stored only as its Argon2id string.
+    void novaSenhaGivesATemporaryPasswordShownOnce()
+    {
+        start();
+        sql({u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SRA. CLARA', 2)"_s,
+             u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE, USUARIO) VALUES ('ANA', 4, 'ana')"_s});
+        TFrameAnfitrioes *tab = hostsTab();
+        QVERIFY(tab->btnNovaSenha->isVisible());
+        QVERIFY(!tab->btnNovaSenha->isEnabled());   // nothing picked
+        clickHost(tab, 1);
+        QCOMPARE(tab->txtUsuarioAnfitriao->text(), QString());
+        QTest::mouseClick(tab->btnNovaSenha, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts(), QStringList{u"Informe o usuário do anfitrião !!!"_s});
+
+        m_answerer->clear();
+        type(tab->txtUsuarioAnfitriao, u"ANA "_s);
+        QTest::mouseClick(tab->btnNovaSenha, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts(), QStringList{u"Usuário já existe !!!"_s});
+        QCOMPARE(m_answerer->seen().first().caption, u"Error"_s);
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM ANFITRIOES WHERE SENHA IS NOT NULL"_s), QList<QStringList>{{u"0"_s}});
+
+        m_answerer->clear();
+        tab->txtUsuarioAnfitriao->clear();
+        type(tab->txtUsuarioAnfitriao, u" Clara.Souza"_s);
+        QTest::mouseClick(tab->btnNovaSenha, Qt::LeftButton);
+        QCOMPARE(m_answerer->seen().size(), 1);
+        QCOMPARE(m_answerer->seen().first().caption, u"Information"_s);
+        const QRegularExpression shown(u"^Senha provisória de clara\\.souza: ([A-Za-z0-9]{12})\n"_s
+                                       u"Entregue ao anfitrião; ela será trocada no primeiro acesso\\.$"_s);
+        const QRegularExpressionMatch match = shown.match(m_answerer->texts().first());
+        QVERIFY2(match.hasMatch(), qPrintable(m_answerer->texts().first()));
+        const QList<QStringList> stored =
+            rows(u"SELECT USUARIO, SENHA, TRIM(TROCAR_SENHA) FROM ANFITRIOES WHERE NOME = 'SRA. CLARA'"_s);
+        QCOMPARE(stored.first().at(0), u"clara.souza"_s);
+        QVERIFY2(stored.first().at(1).startsWith(u"$argon2id$v=19$m=65536,t=2,"_s), qPrintable(stored.first().at(1)));
+        QVERIFY(!stored.first().at(1).contains(match.captured(1)));
+        QVERIFY(HostAccounts::verify(match.captured(1), stored.first().at(1)));
+        QCOMPARE(stored.first().at(2), u"S"_s);
+        QCOMPARE(tab->txtUsuarioAnfitriao->text(), u"clara.souza"_s);
+    }
+
+    void aDatabaseWithoutAccountsHidesThem()
+    {
+        start(true, u"0032"_s);
+        TFrameAnfitrioes *tab = hostsTab();
+        QVERIFY(!tab->lblSemAnfitrioes->isVisible());
+        QVERIFY(!tab->txtUsuarioAnfitriao->isVisible());
+        QVERIFY(!tab->btnNovaSenha->isVisible());
+        type(tab->txtNomeAnfitriao, u"ANA"_s);
+        tab->cboLocalAnfitriao->setKeyValue(4);
+        QTest::mouseClick(tab->btnIncluirAnfitriao, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts(), QStringList{u"Anfitrião incluído."_s});
     }
 
     void aDatabaseWithoutHostsSaysSo()

@@ -1,0 +1,160 @@
+#include "data/HostAccounts.h"
+
+#include "data/DatabaseError.h"
+#include "data/FDConnection.h"
+#include "data/FDQuery.h"
+
+#include <sodium.h>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace HostAccounts {
+
+namespace {
+
+void initialise()
+{
+    static const bool ready = sodium_init() >= 0;
+    if (!ready)
+        throw std::runtime_error("libsodium could not start");
+}
+
+// A hash no password matches, checked when there is no account, so that a
+// wrong user takes as long to refuse as a wrong password.
+const QString &decoy()
+{
+    static const QString instance = hash(temporaryPassword());
+    return instance;
+}
+
+} // namespace
+
+QString hash(const QString &password)
+{
+    initialise();
+    const QByteArray bytes = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, bytes.constData(), quint64(bytes.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        != 0)
+        throw std::runtime_error("out of memory hashing a password");
+    return QString::fromLatin1(out);
+}
+
+bool verify(const QString &password, const QString &stored)
+{
+    initialise();
+    if (!stored.startsWith(u"$argon2id$"_s))
+        return false;
+    const QByteArray bytes = password.toUtf8();
+    return crypto_pwhash_str_verify(stored.toLatin1().constData(), bytes.constData(), quint64(bytes.size())) == 0;
+}
+
+QString temporaryPassword()
+{
+    initialise();
+    static const QString alphabet = u"ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnpqrstuvwxyz23456789"_s;
+    QString password;
+    for (int i = 0; i < temporaryLength; ++i)
+        password += alphabet.at(int(randombytes_uniform(uint32_t(alphabet.size()))));
+    return password;
+}
+
+QString normalisedUser(const QString &user)
+{
+    return user.trimmed().toLower();
+}
+
+QString newTemporaryPassword(FDConnection &connection, int hostId, const QString &user)
+{
+    const QString name = normalisedUser(user);
+    FDQuery taken(&connection, {u"SELECT COUNT(*) AS N FROM ANFITRIOES WHERE USUARIO = :USUARIO AND ID <> :ID"_s});
+    taken.setParam(u"USUARIO"_s, name);
+    taken.setParam(u"ID"_s, hostId);
+    taken.open();
+    if (taken.value(0, u"N"_s).toInt() > 0)
+        throw UserTaken();
+    const QString password = temporaryPassword();
+    FDQuery store(&connection, {u"UPDATE ANFITRIOES SET USUARIO = :USUARIO, SENHA = :SENHA, TROCAR_SENHA = 'S',"_s,
+                                u"FALHAS = 0, BLOQUEADO_ATE = NULL WHERE ID = :ID"_s});
+    store.setParam(u"USUARIO"_s, name);
+    store.setParam(u"SENHA"_s, hash(password));
+    store.setParam(u"ID"_s, hostId);
+    try {
+        store.execute();
+    } catch (const DatabaseError &e) {
+        // Another station gave the name away in the meantime.
+        if (QString::fromUtf8(e.what()).contains(u"IX_ANFITRIOES_USUARIO"_s))
+            throw UserTaken();
+        throw;
+    }
+    return password;
+}
+
+SignIn signIn(FDConnection &connection, const QString &user, const QString &password)
+{
+    SignIn answer;
+    FDQuery q(&connection, {u"SELECT ID, NOME, SENHA, TROCAR_SENHA,"_s,
+                            u"  IIF(BLOQUEADO_ATE > CURRENT_TIMESTAMP, 1, 0) AS BLOQUEADO"_s,
+                            u"FROM ANFITRIOES WHERE USUARIO = :USUARIO AND ATIVO = 'S'"_s});
+    q.setParam(u"USUARIO"_s, normalisedUser(user));
+    q.open();
+    if (q.isEmpty() || q.value(0, u"SENHA"_s).isNull()) {
+        verify(password, decoy());
+        return answer;
+    }
+    answer.hostId = q.value(0, u"ID"_s).toInt();
+    if (q.value(0, u"BLOQUEADO"_s).toInt() == 1) {
+        answer.result = SignIn::Result::Locked;
+        return answer;
+    }
+    if (!verify(password, q.value(0, u"SENHA"_s).toString())) {
+        // Counted by the database, so that two tries at once both count.
+        FDQuery fail(&connection,
+                     {u"UPDATE ANFITRIOES SET"_s,
+                      u"  BLOQUEADO_ATE = IIF(COALESCE(FALHAS, 0) + 1 >= :MAXIMO,"_s,
+                      u"    DATEADD(CAST(:MINUTOS AS INTEGER) MINUTE TO CURRENT_TIMESTAMP), BLOQUEADO_ATE),"_s,
+                      u"  FALHAS = IIF(COALESCE(FALHAS, 0) + 1 >= :MAXIMO, 0, COALESCE(FALHAS, 0) + 1)"_s,
+                      u"WHERE ID = :ID"_s});
+        fail.setParam(u"MAXIMO"_s, maxFailures);
+        fail.setParam(u"MINUTOS"_s, lockMinutes);
+        fail.setParam(u"ID"_s, answer.hostId);
+        fail.execute();
+        answer.hostId = 0;
+        return answer;
+    }
+    FDQuery ok(&connection, {u"UPDATE ANFITRIOES SET FALHAS = 0, BLOQUEADO_ATE = NULL,"_s,
+                             u"ULTIMO_ACESSO = CURRENT_TIMESTAMP WHERE ID = :ID"_s});
+    ok.setParam(u"ID"_s, answer.hostId);
+    ok.execute();
+    answer.result = SignIn::Result::Ok;
+    answer.user = normalisedUser(user);
+    answer.name = q.value(0, u"NOME"_s).toString();
+    answer.mustChange = q.value(0, u"TROCAR_SENHA"_s).toString().trimmed() == u"S"_s;
+    return answer;
+}
+
+Change changePassword(FDConnection &connection, int hostId, const QString &current, const QString &next,
+                      const QString &confirmation)
+{
+    FDQuery q(&connection, {u"SELECT USUARIO, SENHA FROM ANFITRIOES WHERE ID = :ID"_s});
+    q.setParam(u"ID"_s, hostId);
+    q.open();
+    if (q.isEmpty() || !verify(current, q.value(0, u"SENHA"_s).toString()))
+        return Change::WrongCurrent;
+    if (next.size() < minimumLength)
+        return Change::TooShort;
+    if (normalisedUser(next) == q.value(0, u"USUARIO"_s).toString())
+        return Change::EqualsUser;
+    if (next != confirmation)
+        return Change::ConfirmationDiffers;
+    FDQuery store(&connection, {u"UPDATE ANFITRIOES SET SENHA = :SENHA, TROCAR_SENHA = 'N' WHERE ID = :ID"_s});
+    store.setParam(u"SENHA"_s, hash(next));
+    store.setParam(u"ID"_s, hostId);
+    store.execute();
+    return Change::Done;
+}
+
+} // namespace HostAccounts

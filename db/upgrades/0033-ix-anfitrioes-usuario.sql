@@ -1,0 +1,6 @@
+/* present when: SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_ANFITRIOES_USUARIO' */
+
+/* One host per user name; hosts without an account (NULL) are many. */
+CREATE UNIQUE INDEX IX_ANFITRIOES_USUARIO ON ANFITRIOES (USUARIO);
+
+COMMIT;
