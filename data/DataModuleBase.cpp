@@ -44,26 +44,31 @@ void TDataModuleBase::setFailureReporter(FailureReporter r)
     reporter() = std::move(r);
 }
 
+void TDataModuleBase::configureFromStationFile(FDConnection &connection)
+{
+    QString server, database, password;
+    {
+        const IniFile ini(stationFilePath());
+        server = ini.readString(Station::sectionQuelmora, Station::keyServer);
+        database = ini.readString(Station::sectionQuelmora, Station::keyDatabase);
+        password = ini.readString(Station::sectionQuelmora, Station::keyPassword);
+    }
+    if (password.isEmpty())
+        password = defaultPassword;
+
+    connection.clearParams();
+    connection.setParam(u"DriverID"_s, u"FB"_s);
+    connection.setParam(u"Server"_s, server);
+    connection.setParam(u"Database"_s, database);
+    connection.setParam(u"User_name"_s, u"SYSDBA"_s);
+    connection.setParam(u"Password"_s, password);
+}
+
 void TDataModuleBase::DataModuleCreate()
 {
     m_startupFailed = false;
     try {
-        QString server, database, password;
-        {
-            const IniFile ini(stationFilePath());
-            server = ini.readString(Station::sectionQuelmora, Station::keyServer);
-            database = ini.readString(Station::sectionQuelmora, Station::keyDatabase);
-            password = ini.readString(Station::sectionQuelmora, Station::keyPassword);
-        }
-        if (password.isEmpty())
-            password = defaultPassword;
-
-        FDConn->clearParams();
-        FDConn->setParam(u"DriverID"_s, u"FB"_s);
-        FDConn->setParam(u"Server"_s, server);
-        FDConn->setParam(u"Database"_s, database);
-        FDConn->setParam(u"User_name"_s, u"SYSDBA"_s);
-        FDConn->setParam(u"Password"_s, password);
+        configureFromStationFile(*FDConn);
         FDConn->open();
     } catch (const std::exception &) {
         m_startupFailed = true;

@@ -26,6 +26,10 @@ public:
     using FailureReporter = std::function<void(const QString &)>;
     static void setFailureReporter(FailureReporter reporter);
 
+    // Gives a connection the database, server and password the station file
+    // names (the stations' usual password when it names none); opens nothing.
+    static void configureFromStationFile(FDConnection &connection);
+
     bool startupFailed() const { return m_startupFailed; }
 
 protected:

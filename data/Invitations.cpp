@@ -139,9 +139,11 @@ const QStringList selectSql{
     u"FROM CONVITES C JOIN ANFITRIOES A ON A.ID = C.ID_ANFITRIAO"_s,
     u"LEFT JOIN LOCALIDADES L ON L.ID = C.ID_LOCALIDADE"_s};
 
+// The rows of the statement, opened here unless it is already open.
 QList<Invitation> read(FDQuery &q)
 {
-    q.open();
+    if (!q.isActive())
+        q.open();
     QList<Invitation> found;
     for (int r = 0; r < q.recordCount(); ++r) {
         Invitation i;
@@ -211,6 +213,36 @@ QList<Invitation> expectedOn(FDConnection &connection, const QDate &day)
         return a.guest.localeAwareCompare(b.guest) < 0;
     });
     return expected;
+}
+
+QList<Invitation> ofHost(FDConnection &connection, int hostId)
+{
+    QStringList sql = selectSql;
+    sql[2] += u","_s;
+    sql.insert(3, u"  (SELECT FIRST 1 U.DATA_VISITA + COALESCE(U.HORA_VISITA, TIME '00:00') FROM CONVITES_USOS U"_s
+                  u"   WHERE U.ID_CONVITE = C.ID ORDER BY U.DATA_VISITA DESC, U.HORA_VISITA DESC) AS ULTIMO_USO"_s);
+    FDQuery q(&connection, sql + QStringList{u"WHERE C.ID_ANFITRIAO = :ANFITRIAO"_s,
+                                             u"ORDER BY C.DATA_INICIO DESC, C.DATA_FIM DESC, C.ID DESC"_s});
+    q.setParam(u"ANFITRIAO"_s, hostId);
+    q.open();
+    QList<QDateTime> uses;
+    for (int r = 0; r < q.recordCount(); ++r)
+        uses.append(q.value(r, u"ULTIMO_USO"_s).toDateTime());
+    QList<Invitation> found = read(q);
+    for (qsizetype r = 0; r < found.size(); ++r)
+        found[r].lastUse = uses.value(r);
+    return found;
+}
+
+QString replaceCode(FDConnection &connection, int id)
+{
+    const QString code = newCode();
+    FDQuery q(&connection, {u"UPDATE CONVITES SET CODIGO_HASH = :HASH WHERE ID = :ID"_s});
+    q.setParam(u"HASH"_s, codeHash(code));
+    q.setParam(u"ID"_s, id);
+    if (q.execute() != 1)
+        throw DatabaseError(u"Convite não encontrado."_s);
+    return code;
 }
 
 void cancel(FDConnection &connection, int id)

@@ -41,6 +41,7 @@ struct Invitation
     bool cancelled = false;
     QString obs;
     QDateTime createdAt;
+    QDateTime lastUse;     // the last entry made with it (read by ofHost only)
     QString codeHash;
 };
 
@@ -84,6 +85,11 @@ Invitation byCode(FDConnection &connection, const QString &code);
 // included: those without hours first, then by the hour they start, then
 // by the guest's name.
 QList<Invitation> expectedOn(FDConnection &connection, const QDate &day);
+// A host's invitations, the latest period first, each with its last entry.
+QList<Invitation> ofHost(FDConnection &connection, int hostId);
+// Gives an invitation a new code in place of its own, which stops working;
+// the new code is returned, the only time it can be read.
+QString replaceCode(FDConnection &connection, int id);
 // Cancels an invitation: it lets nobody in any more.
 void cancel(FDConnection &connection, int id);
 // The active hosts, by name.

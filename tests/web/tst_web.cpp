@@ -1,0 +1,528 @@
+// The hosts' web page, served by the real service on 127.0.0.1 on a real
+// database, spoken to over HTTP as nginx forwards a browser's requests: the
+// whole path of a host, and each rule of its security.
+#define ZX_USE_UTF8   // decoded text as UTF-8
+#include "../support/StationFixture.h"
+#include "../support/TestDatabase.h"
+
+#include "data/FDConnection.h"
+#include "data/FDQuery.h"
+#include "data/HostAccounts.h"
+#include "data/Invitations.h"
+#include "data/U_DM.h"
+#include "web/Portal.h"
+
+#include <httplib.h>
+
+#include <QImage>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <ZXing/ReadBarcode.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString text(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
+
+// A form body, values encoded as a browser encodes them.
+std::string form(const QList<QPair<QString, QString>> &fields)
+{
+    std::string body;
+    for (const auto &[name, value] : fields) {
+        if (!body.empty())
+            body += '&';
+        body += QUrl::toPercentEncoding(name).toStdString() + '=' + QUrl::toPercentEncoding(value).toStdString();
+    }
+    return body;
+}
+
+// The QR code of a page, drawn from the SVG's path and read back.
+QString qrOf(const QString &page)
+{
+    const QRegularExpression box(u"viewBox=\"0 0 (\\d+) (\\d+)\""_s);
+    const QRegularExpressionMatch size = box.match(page);
+    if (!size.hasMatch())
+        return QString();
+    const int side = size.captured(1).toInt();
+    const int scale = 6;
+    QImage image(side * scale, side * scale, QImage::Format_Grayscale8);
+    image.fill(255);
+    const QRegularExpression module(u"M(\\d+) (\\d+)h1v1h-1z"_s);
+    for (auto it = module.globalMatch(page); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        for (int y = 0; y < scale; ++y)
+            for (int x = 0; x < scale; ++x)
+                image.setPixel(m.captured(1).toInt() * scale + x, m.captured(2).toInt() * scale + y, qRgb(0, 0, 0));
+    }
+    const ZXing::ImageView view(image.constBits(), image.width(), image.height(), ZXing::ImageFormat::Lum,
+                                int(image.bytesPerLine()));
+    return QString::fromStdString(ZXing::ReadBarcode(view).text());
+}
+
+} // namespace
+
+class TestWeb : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<StationFixture> m_station;
+    std::unique_ptr<TDM> m_dm;
+    std::unique_ptr<Portal> m_portal;
+    std::thread m_serving;
+    std::atomic<qint64> m_now{1'800'000'000};
+    QStringList m_log;
+    QMutex m_logMutex;
+    QString m_clara;   // the temporary password of "clara" (host 1)
+
+    // One browser: its cookie, and whether it came in over HTTPS.
+    struct Browser
+    {
+        TestWeb *test;
+        QString cookie;
+        bool overHttps = false;
+        QString origin;   // sent with each POST; empty: none
+
+        httplib::Headers headers() const
+        {
+            httplib::Headers h{{"Host", "portal.exemplo"}};
+            if (!cookie.isEmpty())
+                h.emplace("Cookie", "qm_sessao=" + cookie.toStdString());
+            if (overHttps)
+                h.emplace("X-Forwarded-Proto", "https");
+            return h;
+        }
+        void keepCookie(const httplib::Result &r)
+        {
+            if (!r || !r->has_header("Set-Cookie"))
+                return;
+            const QString set = text(r->get_header_value("Set-Cookie"));
+            const QRegularExpressionMatch m = QRegularExpression(u"^qm_sessao=([^;]*)"_s).match(set);
+            if (m.hasMatch())
+                cookie = m.captured(1);
+        }
+        httplib::Result get(const QString &path)
+        {
+            httplib::Client client("127.0.0.1", test->m_portal->port());
+            httplib::Result r = client.Get(path.toStdString(), headers());
+            keepCookie(r);
+            return r;
+        }
+        httplib::Result post(const QString &path, QList<QPair<QString, QString>> fields, bool withToken = true)
+        {
+            if (withToken)
+                fields.append({u"token"_s, token()});
+            httplib::Headers h = headers();
+            if (!origin.isEmpty())
+                h.emplace("Origin", origin.toStdString());
+            httplib::Client client("127.0.0.1", test->m_portal->port());
+            httplib::Result r = client.Post(path.toStdString(), h, form(fields), "application/x-www-form-urlencoded");
+            keepCookie(r);
+            return r;
+        }
+        // The form token of the last page read.
+        QString lastPage;
+        QString token()
+        {
+            const QRegularExpressionMatch m = QRegularExpression(u"name=\"token\" value=\"([0-9a-f]+)\""_s).match(lastPage);
+            return m.captured(1);
+        }
+        httplib::Result page(const QString &path)
+        {
+            httplib::Result r = get(path);
+            if (r)
+                lastPage = text(r->body);
+            return r;
+        }
+        // Signs in; true when the answer sends on to `expected`.
+        bool signIn(const QString &user, const QString &password, const QString &expected = u"/"_s)
+        {
+            page(u"/entrar"_s);
+            httplib::Result r = post(u"/entrar"_s, {{u"usuario"_s, user}, {u"senha"_s, password}});
+            lastPage = r ? text(r->body) : QString();
+            return r && r->status == 303 && text(r->get_header_value("Location")) == expected;
+        }
+    };
+
+    Browser browser(bool https = false)
+    {
+        Browser b{this, {}, false, {}, {}};
+        b.overHttps = https;
+        b.origin = (https ? u"https://"_s : u"http://"_s) + u"portal.exemplo"_s;
+        return b;
+    }
+
+    void execute(const QString &sql)
+    {
+        FDQuery q(m_dm->FDConn, {sql});
+        q.execute();
+    }
+    QString value(const QString &sql)
+    {
+        return TestDatabase::rows(m_dm->FDConn, {sql}).value(0).value(0);
+    }
+
+    // A host that has changed its password: signed in, on its own pages.
+    Browser signedIn(const QString &user = u"clara"_s, const QString &password = u"ipê-amarelo-22"_s)
+    {
+        Browser b = browser();
+        if (!b.signIn(user, password))
+            qWarning("sign-in of %s failed: %s", qPrintable(user), qPrintable(b.lastPage));
+        b.page(u"/"_s);
+        return b;
+    }
+
+    int invitations() { return value(u"SELECT COUNT(*) FROM CONVITES"_s).toInt(); }
+
+private slots:
+    void init()
+    {
+        m_db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true);
+        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+        m_station = std::make_unique<StationFixture>(StationFixture::connection(QString(), m_db->path()));
+        m_dm = std::make_unique<TDM>();
+        execute(u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SRA. CLARA', 2)"_s);
+        execute(u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SR. MENDES', 4)"_s);
+        m_clara = HostAccounts::newTemporaryPassword(*m_dm->FDConn, 1, u"clara"_s);
+        // Mendes has chosen his password already; Clara has not.
+        const QString mendes = HostAccounts::newTemporaryPassword(*m_dm->FDConn, 2, u"mendes"_s);
+        QCOMPARE(HostAccounts::changePassword(*m_dm->FDConn, 2, mendes, u"jacarandá-roxo-9"_s, u"jacarandá-roxo-9"_s),
+                 HostAccounts::Change::Done);
+        m_log.clear();
+        Portal::setLog([this](const QString &line) {
+            QMutexLocker lock(&m_logMutex);
+            m_log.append(line);
+        });
+        m_portal = std::make_unique<Portal>([this] { return m_now.load(); });
+        QVERIFY(m_portal->bind(u"127.0.0.1"_s, 0));
+        m_serving = std::thread([this] { m_portal->run(); });
+        // Ready when it answers.
+        QTRY_VERIFY(httplib::Client("127.0.0.1", m_portal->port()).Get("/estilo.css"));
+    }
+    void cleanup()
+    {
+        m_portal->stop();
+        m_serving.join();
+        m_portal.reset();
+        m_dm.reset();
+        m_station.reset();
+        m_db.reset();
+    }
+
+    // The host's path: a temporary password, changed; an invitation with
+    // its code and QR code shown once; the desk lets the guest in with it;
+    // another one cancelled; sign-out.
+    void aHostSignsInChangesThePasswordAndInvitesAGuest()
+    {
+        Browser b = browser(true);
+        QVERIFY(b.signIn(u"Clara"_s, m_clara, u"/senha"_s));
+        // Every page but the password's sends there until it is changed.
+        for (const QString &path : {u"/"_s, u"/convites/novo"_s})
+            QCOMPARE(text(b.get(path)->get_header_value("Location")), u"/senha"_s);
+        b.page(u"/senha"_s);
+        const QString temporary = m_clara;
+        struct Try { QString current, next, confirmation, says; };
+        for (const Try &t : {Try{u"errada"_s, u"ipê-amarelo-22"_s, u"ipê-amarelo-22"_s, u"Senha atual incorreta."_s},
+                             Try{temporary, u"curta"_s, u"curta"_s, u"A senha deve ter pelo menos 10 caracteres."_s},
+                             Try{temporary, u"ipê-amarelo-22"_s, u"ipê-amarelo-23"_s, u"A confirmação não confere."_s},
+                             Try{temporary, u"ipê-amarelo-22"_s, u"ipê-amarelo-22"_s, u"Senha alterada."_s}}) {
+            const httplib::Result r = b.post(u"/senha"_s, {{u"senha_atual"_s, t.current}, {u"nova_senha"_s, t.next},
+                                                           {u"confirmacao"_s, t.confirmation}});
+            QCOMPARE(r->status, 200);
+            QVERIFY2(text(r->body).contains(t.says), qPrintable(t.says));
+        }
+        QCOMPARE(b.page(u"/"_s)->status, 200);
+        QVERIFY(b.lastPage.contains(u"<h1>Meus convites</h1>"_s));
+        QVERIFY(b.lastPage.contains(u"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"_s));
+
+        const QString today = value(u"SELECT CURRENT_DATE FROM RDB$DATABASE"_s);
+        b.page(u"/convites/novo"_s);
+        httplib::Result r = b.post(u"/convites"_s, {{u"nome"_s, u"Otávio Reis"_s}, {u"documento"_s, u"529.982.247-25"_s},
+                                                   {u"data_inicio"_s, today}, {u"data_fim"_s, today},
+                                                   {u"dias"_s, u"seg"_s}, {u"dias"_s, u"dom"_s},
+                                                   {u"entradas"_s, u"1"_s}, {u"obs"_s, u"Entrega"_s}});
+        QCOMPARE(r->status, 201);
+        const QString created = text(r->body);
+        const QRegularExpressionMatch shown =
+            QRegularExpression(u"<p class=\"codigo\">(\\d{4} \\d{4} \\d{4} \\d{4} \\d{4})</p>"_s).match(created);
+        QVERIFY2(shown.hasMatch(), qPrintable(created));
+        const QString code = shown.captured(1).remove(u' ');
+        QCOMPARE(qrOf(created), code);
+        // Only the hash is stored; the desk finds the invitation by it.
+        QCOMPARE(value(u"SELECT TRIM(CODIGO_HASH) FROM CONVITES"_s), Invitations::codeHash(code));
+        QCOMPARE(value(u"SELECT CPF || '|' || NOME || '|' || CRIADO_POR || '|' || DIAS_SEMANA FROM CONVITES"_s),
+                 u"52998224725|OTÁVIO REIS|WEB|SSNNNNN"_s);
+        const Invitations::Invitation stored = Invitations::byCode(*m_dm->FDConn, code);
+        QCOMPARE(stored.hostId, 1);
+        QCOMPARE(stored.placeId, 2);
+
+        // Later views do not show the code again.
+        b.page(u"/convites/%1"_s.arg(stored.id));
+        QVERIFY(b.lastPage.contains(u"O código foi mostrado na criação."_s));
+        QVERIFY(!b.lastPage.contains(Invitations::grouped(code)));
+        QVERIFY(b.lastPage.contains(u"Aguardando"_s));
+        // The guest comes: the use the desk writes with the visit.
+        execute(u"INSERT INTO CONVITES_USOS (ID_CONVITE, CPF, DATA_VISITA, HORA_VISITA, PORTARIA) "
+                u"VALUES (%1, '52998224725', CURRENT_DATE, '09:41:00', 'PORTARIA')"_s.arg(stored.id));
+        b.page(u"/"_s);
+        const QString arrived = u"Chegou em %1 09:41"_s.arg(QDate::fromString(today, Qt::ISODate).toString(u"dd/MM/yyyy"_s));
+        QVERIFY2(b.lastPage.contains(arrived), qPrintable(b.lastPage));
+
+        // A new code replaces the old one.
+        b.page(u"/convites/%1"_s.arg(stored.id));
+        r = b.post(u"/convites/%1/codigo"_s.arg(stored.id), {});
+        const QRegularExpressionMatch again =
+            QRegularExpression(u"<p class=\"codigo\">([\\d ]{24})</p>"_s).match(text(r->body));
+        QVERIFY(again.hasMatch());
+        QCOMPARE(Invitations::byCode(*m_dm->FDConn, code).id, 0);
+        QCOMPARE(Invitations::byCode(*m_dm->FDConn, again.captured(1).remove(u' ')).id, stored.id);
+
+        // Cancelled.
+        r = b.post(u"/convites/%1/cancelar"_s.arg(stored.id), {});
+        QCOMPARE(r->status, 303);
+        b.page(u"/"_s);
+        QVERIFY(b.lastPage.contains(u"Cancelado"_s));
+        QCOMPARE(value(u"SELECT TRIM(SITUACAO) FROM CONVITES"_s), u"CANCELADO"_s);
+
+        // Sign-out ends the session on the server: the old cookie is no use.
+        const QString cookie = b.cookie;
+        r = b.post(u"/sair"_s, {});
+        QCOMPARE(text(r->get_header_value("Location")), u"/entrar"_s);
+        Browser old = browser();
+        old.cookie = cookie;
+        QCOMPARE(text(old.get(u"/"_s)->get_header_value("Location")), u"/entrar"_s);
+    }
+
+    void aRefusedFormKeepsWhatWasTypedAndStoresNothing_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("no name") << u"nome"_s << QString() << u"Informe o nome do convidado !!!"_s;
+        QTest::newRow("last before first") << u"data_fim"_s << u"yesterday"_s
+                                           << u"A data final não pode ser anterior à inicial !!!"_s;
+        QTest::newRow("first in the past") << u"data_inicio"_s << u"yesterday"_s
+                                           << u"A data não pode estar no passado."_s;
+        QTest::newRow("91 days") << u"data_fim"_s << u"+90"_s << u"O período não pode passar de 90 dias."_s;
+        QTest::newRow("CPF check digits") << u"documento"_s << u"529.982.247-26"_s << u"CPF inválido."_s;
+    }
+    void aRefusedFormKeepsWhatWasTypedAndStoresNothing()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, says);
+        const QDate today = QDate::fromString(this->value(u"SELECT CURRENT_DATE FROM RDB$DATABASE"_s), Qt::ISODate);
+        if (value == u"yesterday"_s)
+            value = today.addDays(-1).toString(Qt::ISODate);
+        else if (value == u"+90"_s)
+            value = today.addDays(90).toString(Qt::ISODate);
+        QMap<QString, QString> fields{{u"nome"_s, u"Guest <b>Ana</b>"_s},
+                                      {u"documento"_s, u"529.982.247-25"_s},
+                                      {u"data_inicio"_s, today.toString(Qt::ISODate)},
+                                      {u"data_fim"_s, today.addDays(89).toString(Qt::ISODate)},
+                                      {u"obs"_s, u"Traz \"bolo\""_s}};
+        fields[field] = value;
+        Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
+        QList<QPair<QString, QString>> list;
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+            list.append({it.key(), it.value()});
+        const httplib::Result r = b.post(u"/convites"_s, list);
+        QCOMPARE(r->status, 422);
+        const QString page = text(r->body);
+        QVERIFY2(page.contains(says), qPrintable(page));
+        QCOMPARE(invitations(), 0);
+        if (field != u"nome"_s)
+            QVERIFY(page.contains(u"value=\"Guest &lt;b&gt;Ana&lt;/b&gt;\""_s));
+        QVERIFY(page.contains(u"Traz &quot;bolo&quot;</textarea>"_s));
+        QVERIFY(page.contains(u"Os dados do convidado são usados apenas pela portaria e apagados 90 dias após o fim "
+                              u"do convite."_s));
+    }
+
+    void anotherHostsInvitationIsNotFound()
+    {
+        Invitations::Invitation theirs;
+        theirs.hostId = 1;
+        theirs.guest = u"CONVIDADO DA CLARA"_s;
+        theirs.first = theirs.last = QDate::currentDate().addDays(1);
+        Invitations::create(*m_dm->FDConn, theirs, u"PORTARIA"_s);
+        const QString before = value(u"SELECT TRIM(CODIGO_HASH) || TRIM(SITUACAO) FROM CONVITES"_s);
+        Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
+        QVERIFY(!b.lastPage.contains(u"CONVIDADO DA CLARA"_s));
+        QCOMPARE(b.get(u"/convites/1"_s)->status, 404);
+        for (const QString &path : {u"/convites/1/cancelar"_s, u"/convites/1/codigo"_s, u"/convites/999/cancelar"_s}) {
+            const httplib::Result r = b.post(path, {});
+            QCOMPARE(r->status, 404);
+            QVERIFY(text(r->body).contains(u"Convite não encontrado."_s));
+        }
+        QCOMPARE(value(u"SELECT TRIM(CODIGO_HASH) || TRIM(SITUACAO) FROM CONVITES"_s), before);
+    }
+
+    void aPostWithoutTheTokenOrFromElsewhereIsRefused_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("origin");
+        QTest::newRow("no token") << u"none"_s << u"http://portal.exemplo"_s;
+        QTest::newRow("another token") << u"0123456789abcdef0123456789abcdef"_s << u"http://portal.exemplo"_s;
+        QTest::newRow("another site") << QString() << u"http://malicioso.exemplo"_s;
+        QTest::newRow("another scheme") << QString() << u"https://portal.exemplo"_s;
+    }
+    void aPostWithoutTheTokenOrFromElsewhereIsRefused()
+    {
+        QFETCH(QString, token);
+        QFETCH(QString, origin);
+        Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
+        b.origin = origin;
+        QList<QPair<QString, QString>> fields{{u"nome"_s, u"ANA"_s},
+                                              {u"data_inicio"_s, QDate::currentDate().toString(Qt::ISODate)},
+                                              {u"data_fim"_s, QDate::currentDate().toString(Qt::ISODate)}};
+        if (!token.isEmpty() && token != u"none"_s)
+            fields.append({u"token"_s, token});
+        const httplib::Result r = b.post(u"/convites"_s, fields, token.isEmpty());
+        QCOMPARE(r->status, 403);
+        QCOMPARE(invitations(), 0);
+        // Sign-out is a POST too: the session goes on.
+        QCOMPARE(b.post(u"/sair"_s, {}, token.isEmpty())->status, 403);
+        QCOMPARE(b.get(u"/"_s)->status, 200);
+    }
+
+    void theSessionCookieIsGuardedAndRenewedAtSignIn()
+    {
+        for (const bool overHttps : {false, true}) {
+            Browser b = browser(overHttps);
+            const httplib::Result first = b.page(u"/entrar"_s);
+            const QString before = b.cookie;
+            QVERIFY(QRegularExpression(u"^[0-9a-f]{32}$"_s).match(before).hasMatch());
+            const QString set = text(first->get_header_value("Set-Cookie"));
+            QVERIFY2(set.contains(u"; HttpOnly"_s) && set.contains(u"; SameSite=Strict"_s), qPrintable(set));
+            QCOMPARE(set.contains(u"; Secure"_s), overHttps);
+            QVERIFY(b.signIn(u"mendes"_s, u"jacarandá-roxo-9"_s));
+            QVERIFY(b.cookie != before);
+            // The session before sign-in is gone.
+            Browser old = browser(overHttps);
+            old.cookie = before;
+            QCOMPARE(old.get(u"/entrar"_s)->status, 200);
+            QVERIFY(old.cookie != before);
+        }
+    }
+
+    void thirtyIdleMinutesEndTheSession()
+    {
+        Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
+        m_now += 29 * 60;
+        QCOMPARE(b.get(u"/"_s)->status, 200);   // seen: the idle time starts again
+        m_now += 29 * 60;
+        QCOMPARE(b.get(u"/"_s)->status, 200);
+        m_now += 30 * 60 + 1;
+        QCOMPARE(text(b.get(u"/"_s)->get_header_value("Location")), u"/entrar"_s);
+    }
+
+    void aWrongUserOrPasswordSaysTheSameAndFiveLockTheAccount()
+    {
+        Browser b = browser();
+        QVERIFY(!b.signIn(u"ninguem"_s, u"qualquer"_s));
+        QVERIFY(b.lastPage.contains(u"Usuário ou senha inválidos."_s));
+        const QString unknownUser = b.lastPage;
+        QVERIFY(!b.signIn(u"mendes"_s, u"qualquer"_s));
+        QCOMPARE(b.lastPage.remove(QRegularExpression(u"value=\"[^\"]*\""_s)),
+                 QString(unknownUser).remove(QRegularExpression(u"value=\"[^\"]*\""_s)));
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(!b.signIn(u"mendes"_s, u"qualquer"_s));
+        QVERIFY(!b.signIn(u"mendes"_s, u"jacarandá-roxo-9"_s));
+        QVERIFY(b.lastPage.contains(u"Acesso bloqueado temporariamente. Tente novamente mais tarde."_s));
+        // A restart of the service does not end it: it is in the database.
+        QVERIFY(value(u"SELECT BLOQUEADO_ATE FROM ANFITRIOES WHERE ID = 2"_s) != u"<null>"_s);
+        execute(u"UPDATE ANFITRIOES SET BLOQUEADO_ATE = DATEADD(-1 SECOND TO CURRENT_TIMESTAMP) WHERE ID = 2"_s);
+        QVERIFY(b.signIn(u"mendes"_s, u"jacarandá-roxo-9"_s));
+        // An inactive host cannot sign in.
+        execute(u"UPDATE ANFITRIOES SET ATIVO = 'N' WHERE ID = 2"_s);
+        Browser other = browser();
+        QVERIFY(!other.signIn(u"mendes"_s, u"jacarandá-roxo-9"_s));
+    }
+
+    void everyAnswerCarriesTheProtectiveHeaders()
+    {
+        Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
+        for (const QString &path : {u"/"_s, u"/entrar"_s, u"/estilo.css"_s, u"/nada"_s, u"/convites/novo"_s}) {
+            const httplib::Result r = b.get(path);
+            QVERIFY(r);
+            const QString csp = text(r->get_header_value("Content-Security-Policy"));
+            QVERIFY2(csp.startsWith(u"default-src 'none'; style-src 'self'"_s), qPrintable(path + u": "_s + csp));
+            QCOMPARE(text(r->get_header_value("X-Content-Type-Options")), u"nosniff"_s);
+            QCOMPARE(text(r->get_header_value("Referrer-Policy")), u"no-referrer"_s);
+            QCOMPARE(text(r->get_header_value("Cache-Control")), u"no-store"_s);
+        }
+        QCOMPARE(b.get(u"/nada"_s)->status, 404);
+    }
+
+    void whatAGuestIsCalledIsShownAsText()
+    {
+        Invitations::Invitation i;
+        i.hostId = 2;
+        i.guest = u"<script>alert(1)</script>"_s;
+        i.obs = u"<img src=x onerror=alert(2)>"_s;
+        i.first = i.last = QDate::currentDate();
+        Invitations::create(*m_dm->FDConn, i, u"PORTARIA"_s);
+        Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
+        QVERIFY(b.lastPage.contains(u"&lt;script&gt;alert(1)&lt;/script&gt;"_s));
+        QVERIFY(!b.lastPage.contains(u"<script>"_s));
+        b.page(u"/convites/1"_s);
+        QVERIFY(b.lastPage.contains(u"&lt;img src=x onerror=alert(2)&gt;"_s));
+        QVERIFY(!b.lastPage.contains(u"<img"_s));
+    }
+
+    void oversizedRequestsAreRefusedByTheServiceItself()
+    {
+        Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
+        const httplib::Result big = b.post(u"/convites"_s, {{u"obs"_s, QString(65 * 1024, u'x')}});
+        QCOMPARE(big->status, 413);
+        QCOMPARE(invitations(), 0);
+        httplib::Client client("127.0.0.1", m_portal->port());
+        httplib::Headers headers = b.headers();
+        for (int i = 0; i < 5; ++i)
+            headers.emplace("X-Enchimento-" + std::to_string(i), std::string(4000, 'a'));
+        QCOMPARE(client.Get("/", headers)->status, 431);
+        headers.erase("X-Enchimento-4");
+        QCOMPARE(client.Get("/", headers)->status, 200);
+    }
+
+    // The log says what was asked and answered, never who or what was typed.
+    void theLogHoldsNothingPersonalOrSecret()
+    {
+        Browser b = browser();
+        QVERIFY(b.signIn(u"clara"_s, m_clara, u"/senha"_s));
+        b.page(u"/senha"_s);
+        b.post(u"/senha"_s, {{u"senha_atual"_s, m_clara}, {u"nova_senha"_s, u"ipê-amarelo-22"_s},
+                             {u"confirmacao"_s, u"ipê-amarelo-22"_s}});
+        b.page(u"/convites/novo"_s);
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const httplib::Result r = b.post(u"/convites"_s, {{u"nome"_s, u"TEODORO MACIEL"_s},
+                                                          {u"documento"_s, u"52998224725"_s},
+                                                          {u"data_inicio"_s, today}, {u"data_fim"_s, today}});
+        const QString code = QRegularExpression(u"<p class=\"codigo\">([\\d ]+)</p>"_s).match(text(r->body)).captured(1);
+        QVERIFY(!code.isEmpty());
+        // Written once the answer has gone.
+        auto logText = [this] {
+            QMutexLocker lock(&m_logMutex);
+            return m_log.join(u'\n');
+        };
+        QTRY_VERIFY(logText().contains(u"POST /convites 201"_s));
+        const QString log = logText();
+        const QString digits = QString(code).remove(u' ');
+        for (const QString &secret : {m_clara, u"ipê-amarelo-22"_s, u"TEODORO"_s, u"52998224725"_s,
+                                      digits.left(8), b.cookie, u"clara"_s})
+            QVERIFY2(!log.contains(secret), qPrintable(secret));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWeb)
+#include "tst_web.moc"

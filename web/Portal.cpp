@@ -1,0 +1,684 @@
+#include "web/Portal.h"
+
+#include "data/DataModuleBase.h"
+#include "data/DatabaseError.h"
+#include "data/DocumentNumber.h"
+#include "data/FDConnection.h"
+#include "data/FDQuery.h"
+#include "data/HostAccounts.h"
+#include "data/IniFile.h"
+#include "data/Invitations.h"
+#include "data/StationFile.h"
+#include "web/Html.h"
+#include "web/QrSvg.h"
+
+#include <httplib.h>
+
+#include <QDate>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QTime>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+using Session = Sessions::Session;
+
+namespace {
+
+const char *const cookieName = "qm_sessao";
+const char *const htmlType = "text/html; charset=utf-8";
+
+std::function<void(const QString &)> &logSink()
+{
+    static std::function<void(const QString &)> sink = [](const QString &line) {
+        std::fprintf(stderr, "quelmora-web: %s\n", qPrintable(line));
+    };
+    return sink;
+}
+
+void log(const QString &line)
+{
+    static QMutex mutex;
+    QMutexLocker lock(&mutex);
+    logSink()(line);
+}
+
+QString text(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
+
+std::string bytes(const QString &s)
+{
+    return s.toStdString();
+}
+
+QString param(const httplib::Request &req, const char *name, size_t index = 0)
+{
+    return req.has_param(name) ? text(req.get_param_value(name, index)) : QString();
+}
+
+// The connection of this worker thread, opened again after a failure.
+FDConnection &database()
+{
+    thread_local std::unique_ptr<FDConnection> connection;
+    if (!connection) {
+        connection = std::make_unique<FDConnection>();
+        TDataModuleBase::configureFromStationFile(*connection);
+    }
+    if (!connection->isOpen())
+        connection->open();
+    return *connection;
+}
+
+void dropDatabase()
+{
+    try {
+        database().close();
+    } catch (const std::exception &) {
+    }
+}
+
+// The server's date and time, as the desks read them.
+QDateTime serverNow()
+{
+    FDQuery q(&database(), {u"SELECT CURRENT_TIMESTAMP(0) AS AGORA FROM RDB$DATABASE"_s});
+    q.open();
+    return q.value(0, u"AGORA"_s).toDateTime();
+}
+
+QString sessionCookie(const httplib::Request &req)
+{
+    const QString header = text(req.get_header_value("Cookie"));
+    for (const QString &part : header.split(u';')) {
+        const QString item = part.trimmed();
+        if (item.startsWith(QString::fromLatin1(cookieName) + u'='))
+            return item.mid(int(qstrlen(cookieName)) + 1);
+    }
+    return QString();
+}
+
+// Whether the request came in over HTTPS, as nginx says.
+bool https(const httplib::Request &req)
+{
+    return req.get_header_value("X-Forwarded-Proto") == "https";
+}
+
+void setSessionCookie(const httplib::Request &req, httplib::Response &res, const QString &id)
+{
+    std::string cookie = std::string(cookieName) + "=" + bytes(id) + "; Path=/; HttpOnly; SameSite=Strict";
+    if (https(req))
+        cookie += "; Secure";
+    res.set_header("Set-Cookie", cookie);
+}
+
+void clearSessionCookie(const httplib::Request &req, httplib::Response &res)
+{
+    std::string cookie = std::string(cookieName) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict";
+    if (https(req))
+        cookie += "; Secure";
+    res.set_header("Set-Cookie", cookie);
+}
+
+void redirect(httplib::Response &res, const char *to)
+{
+    res.set_redirect(to, 303);
+}
+
+void show(httplib::Response &res, const QString &html, int status = 200)
+{
+    res.status = status;
+    res.set_content(bytes(html), htmlType);
+}
+
+QString dmy(const QDate &d)
+{
+    return d.toString(u"dd/MM/yyyy"_s);
+}
+
+QString hours(const Invitations::Invitation &i)
+{
+    return i.from.isValid() ? i.from.toString(u"HH:mm"_s) + u" às "_s + i.to.toString(u"HH:mm"_s) : u"Dia todo"_s;
+}
+
+QString period(const Invitations::Invitation &i)
+{
+    return i.first == i.last ? dmy(i.first) : dmy(i.first) + u" a "_s + dmy(i.last);
+}
+
+QString entries(const Invitations::Invitation &i)
+{
+    return u"%1/%2"_s.arg(i.used).arg(i.entries == 0 ? u"-"_s : QString::number(i.entries));
+}
+
+QString state(const Invitations::Invitation &i, const QDate &today)
+{
+    if (i.cancelled)
+        return u"Cancelado"_s;
+    if (i.lastUse.isValid())
+        return u"Chegou em "_s + i.lastUse.toString(u"dd/MM/yyyy HH:mm"_s);
+    if (i.last < today)
+        return u"Vencido"_s;
+    return u"Aguardando"_s;
+}
+
+// The weekdays of the form, from Sunday, as the database keeps them.
+const QStringList weekdayValues{u"dom"_s, u"seg"_s, u"ter"_s, u"qua"_s, u"qui"_s, u"sex"_s, u"sab"_s};
+const QStringList weekdayCaptions{u"dom"_s, u"seg"_s, u"ter"_s, u"qua"_s, u"qui"_s, u"sex"_s, u"sáb"_s};
+
+struct InvitationForm
+{
+    QString nome, documento, inicio, fim, horaInicio, horaFim, entradas = u"1"_s, obs;
+    QStringList dias;
+};
+
+InvitationForm readForm(const httplib::Request &req)
+{
+    InvitationForm f;
+    f.nome = param(req, "nome").trimmed();
+    f.documento = param(req, "documento").trimmed();
+    f.inicio = param(req, "data_inicio").trimmed();
+    f.fim = param(req, "data_fim").trimmed();
+    f.horaInicio = param(req, "hora_inicio").trimmed();
+    f.horaFim = param(req, "hora_fim").trimmed();
+    f.entradas = param(req, "entradas").trimmed();
+    f.obs = param(req, "obs").trimmed();
+    for (size_t i = 0; i < req.get_param_value_count("dias"); ++i)
+        f.dias.append(param(req, "dias", i));
+    return f;
+}
+
+// The reason a form is refused, or empty; fills the invitation when not.
+QString check(const InvitationForm &f, const QDate &today, Invitations::Invitation &i)
+{
+    if (f.nome.isEmpty())
+        return u"Informe o nome do convidado !!!"_s;
+    i.guest = f.nome.toUpper().left(60);
+    i.first = QDate::fromString(f.inicio, Qt::ISODate);
+    i.last = QDate::fromString(f.fim, Qt::ISODate);
+    if (!i.first.isValid() || !i.last.isValid())
+        return u"Informe as datas do convite."_s;
+    if (i.first < today)
+        return u"A data não pode estar no passado."_s;
+    if (i.last < i.first)
+        return u"A data final não pode ser anterior à inicial !!!"_s;
+    if (i.first.daysTo(i.last) + 1 > 90)
+        return u"O período não pode passar de 90 dias."_s;
+    const QString document = DocumentNumber::normalised(f.documento).trimmed();
+    if (document.size() == 11 && document.count(QRegularExpression(u"[0-9]"_s)) == 11
+        && !DocumentNumber::validCpf(document))
+        return u"CPF inválido."_s;
+    if (document.size() > 20)
+        return u"Documento longo demais."_s;
+    i.document = document;
+    if (f.horaInicio.isEmpty() != f.horaFim.isEmpty())
+        return u"Informe as duas horas, ou nenhuma para o dia todo."_s;
+    if (!f.horaInicio.isEmpty()) {
+        i.from = QTime::fromString(f.horaInicio, u"HH:mm"_s);
+        i.to = QTime::fromString(f.horaFim, u"HH:mm"_s);
+        if (!i.from.isValid() || !i.to.isValid())
+            return u"Informe as horas como HH:MM."_s;
+    }
+    bool number = false;
+    i.entries = f.entradas.isEmpty() ? 1 : f.entradas.toInt(&number);
+    if ((!f.entradas.isEmpty() && !number) || i.entries < 0 || i.entries > 999)
+        return u"Informe o número de entradas (0 = sem limite)."_s;
+    if (!f.dias.isEmpty()) {
+        QString days;
+        for (const QString &d : weekdayValues)
+            days += f.dias.contains(d) ? u'S' : u'N';
+        i.weekdays = days;
+    }
+    i.obs = f.obs.left(200);
+    return QString();
+}
+
+QString formPage(const InvitationForm &f, const QString &error, const QString &token)
+{
+    auto field = [](const QString &label, const QString &name, const QString &type, const QString &value,
+                    const QString &extra = QString()) {
+        return u"<label for=\"%1\">%2</label><input id=\"%1\" name=\"%1\" type=\"%3\" value=\"%4\"%5>"_s.arg(
+            name, Html::escape(label), type, Html::escape(value), extra);
+    };
+    QString body;
+    if (!error.isEmpty())
+        body += Html::message(u"erro"_s, error);
+    body += u"<form method=\"post\" action=\"/convites\">"_s + Html::tokenField(token);
+    body += field(u"Nome do convidado"_s, u"nome"_s, u"text"_s, f.nome, u" maxlength=\"60\" required"_s);
+    body += field(u"Documento (opcional)"_s, u"documento"_s, u"text"_s, f.documento,
+                  u" maxlength=\"20\" inputmode=\"numeric\""_s);
+    body += u"<div class=\"linha\"><div>"_s
+            + field(u"De"_s, u"data_inicio"_s, u"date"_s, f.inicio, u" required"_s) + u"</div><div>"_s
+            + field(u"Até"_s, u"data_fim"_s, u"date"_s, f.fim, u" required"_s) + u"</div></div>"_s;
+    body += u"<div class=\"linha\"><div>"_s + field(u"Das (vazio: dia todo)"_s, u"hora_inicio"_s, u"time"_s, f.horaInicio)
+            + u"</div><div>"_s + field(u"Às"_s, u"hora_fim"_s, u"time"_s, f.horaFim) + u"</div></div>"_s;
+    body += u"<fieldset><legend>Dias da semana (nenhum: todos)</legend>"_s;
+    for (qsizetype d = 1; d <= 7; ++d) {
+        const qsizetype k = d % 7;   // Monday first, Sunday last
+        body += u"<label><input type=\"checkbox\" name=\"dias\" value=\"%1\"%2> %3</label>"_s.arg(
+            weekdayValues.at(k), f.dias.contains(weekdayValues.at(k)) ? u" checked"_s : QString(),
+            weekdayCaptions.at(k));
+    }
+    body += u"</fieldset>"_s;
+    body += field(u"Entradas (0 = sem limite)"_s, u"entradas"_s, u"number"_s, f.entradas,
+                  u" min=\"0\" max=\"999\""_s);
+    body += u"<label for=\"obs\">Observações</label><textarea id=\"obs\" name=\"obs\" maxlength=\"200\" rows=\"2\">"_s
+            + Html::escape(f.obs) + u"</textarea>"_s;
+    body += u"<button type=\"submit\">Criar convite</button></form>"_s;
+    body += u"<p class=\"nota\">O documento do convidado é opcional. Os dados do convidado são usados apenas pela "
+            u"portaria e apagados 90 dias após o fim do convite.</p>"_s;
+    body += u"<p><a href=\"/\">Meus convites</a></p>"_s;
+    return body;
+}
+
+QString invitationPage(const Invitations::Invitation &i, const QDate &today, const QString &code,
+                       const QString &token)
+{
+    QString body;
+    if (!code.isEmpty())
+        body += Html::message(u"ok"_s, u"Convite registrado. Mostre o código ou o QR code na portaria."_s)
+                + u"<p class=\"codigo\">"_s + Html::escape(Invitations::grouped(code)) + u"</p>"_s
+                + QrSvg::of(code);
+    body += u"<dl><dt>Convidado</dt><dd>"_s + Html::escape(i.guest) + u"</dd>"_s;
+    if (!i.document.isEmpty())
+        body += u"<dt>Documento</dt><dd>"_s + Html::escape(i.document) + u"</dd>"_s;
+    body += u"<dt>Período</dt><dd>"_s + Html::escape(period(i)) + u"</dd><dt>Horário</dt><dd>"_s
+            + Html::escape(hours(i)) + u"</dd><dt>Entradas</dt><dd>"_s + Html::escape(entries(i))
+            + u"</dd><dt>Situação</dt><dd>"_s + Html::escape(state(i, today)) + u"</dd>"_s;
+    if (!i.obs.isEmpty())
+        body += u"<dt>Observações</dt><dd>"_s + Html::escape(i.obs) + u"</dd>"_s;
+    body += u"</dl>"_s;
+    if (code.isEmpty())
+        body += u"<p class=\"nota\">O código foi mostrado na criação.</p>"_s;
+    if (!i.cancelled) {
+        body += u"<form method=\"post\" action=\"/convites/%1/codigo\">"_s.arg(i.id) + Html::tokenField(token)
+                + u"<button type=\"submit\">Gerar novo código</button></form>"_s;
+        body += u"<form method=\"post\" action=\"/convites/%1/cancelar\">"_s.arg(i.id) + Html::tokenField(token)
+                + u"<button type=\"submit\">Cancelar convite</button></form>"_s;
+    }
+    body += u"<p><a href=\"/\">Meus convites</a></p>"_s;
+    return body;
+}
+
+} // namespace
+
+struct Portal::Impl
+{
+    explicit Impl(Sessions::Clock clock)
+        : sessions(std::move(clock))
+    {
+    }
+    httplib::Server server;
+    Sessions sessions;
+    int port = 0;
+
+    // The session of the request, if any.
+    std::optional<Session> sessionOf(const httplib::Request &req)
+    {
+        const QString id = sessionCookie(req);
+        return id.isEmpty() ? std::nullopt : sessions.find(id);
+    }
+
+    // A POST's session, form token and Origin; answers 403 when any fails.
+    std::optional<Session> checkedPost(const httplib::Request &req, httplib::Response &res)
+    {
+        std::optional<Session> s = sessionOf(req);
+        const std::string origin = req.get_header_value("Origin");
+        const std::string expected = (https(req) ? "https://" : "http://") + req.get_header_value("Host");
+        if (!s || !Sessions::tokenMatches(*s, param(req, "token")) || (!origin.empty() && origin != expected)) {
+            show(res,
+                 Html::page(u"Pedido recusado"_s,
+                            Html::message(u"erro"_s, u"O pedido não pôde ser aceito. Abra a página de novo."_s)
+                                + u"<p><a href=\"/\">Voltar</a></p>"_s),
+                 403);
+            return std::nullopt;
+        }
+        return s;
+    }
+
+    // The signed-in host's session; otherwise the answer sends to the
+    // sign-in, or, with a temporary password, to the password page.
+    std::optional<Session> signedIn(const httplib::Request &req, httplib::Response &res, bool passwordPage = false)
+    {
+        std::optional<Session> s = req.method == "POST" ? checkedPost(req, res) : sessionOf(req);
+        if (!s && res.status == 403)
+            return std::nullopt;
+        if (!s || s->hostId == 0) {
+            redirect(res, "/entrar");
+            return std::nullopt;
+        }
+        if (s->mustChange && !passwordPage) {
+            redirect(res, "/senha");
+            return std::nullopt;
+        }
+        return s;
+    }
+
+    QString page(const Session &s, const QString &title, const QString &body)
+    {
+        return Html::page(title, body, s.name, s.token);
+    }
+
+    void signInPage(httplib::Response &res, const Session &s, const QString &user, const QString &error)
+    {
+        QString body;
+        if (!error.isEmpty())
+            body += Html::message(u"erro"_s, error);
+        body += u"<form method=\"post\" action=\"/entrar\">"_s + Html::tokenField(s.token)
+                + u"<label for=\"usuario\">Usuário</label><input id=\"usuario\" name=\"usuario\" type=\"text\" "
+                  u"autocomplete=\"username\" autocapitalize=\"none\" maxlength=\"60\" required value=\""_s
+                + Html::escape(user)
+                + u"\"><label for=\"senha\">Senha</label><input id=\"senha\" name=\"senha\" type=\"password\" "
+                  u"autocomplete=\"current-password\" maxlength=\"200\" required>"
+                  u"<button type=\"submit\">Entrar</button></form>"_s;
+        show(res, Html::page(u"Entrar"_s, body));
+    }
+
+    void passwordPage(httplib::Response &res, const Session &s, const QString &kind, const QString &message)
+    {
+        QString body;
+        if (!message.isEmpty())
+            body += Html::message(kind, message);
+        if (s.mustChange)
+            body += u"<p>Troque a senha provisória por uma sua, de pelo menos 10 caracteres.</p>"_s;
+        auto field = [](const QString &label, const QString &name, const QString &autocomplete) {
+            return u"<label for=\"%1\">%2</label><input id=\"%1\" name=\"%1\" type=\"password\" "
+                   u"autocomplete=\"%3\" maxlength=\"200\" required>"_s.arg(name, label, autocomplete);
+        };
+        body += u"<form method=\"post\" action=\"/senha\">"_s + Html::tokenField(s.token)
+                + field(u"Senha atual"_s, u"senha_atual"_s, u"current-password"_s)
+                + field(u"Nova senha"_s, u"nova_senha"_s, u"new-password"_s)
+                + field(u"Confirmação da nova senha"_s, u"confirmacao"_s, u"new-password"_s)
+                + u"<button type=\"submit\">Trocar senha</button></form>"_s;
+        if (!s.mustChange)
+            body += u"<p><a href=\"/\">Meus convites</a></p>"_s;
+        show(res, page(s, u"Senha"_s, body));
+    }
+
+    // The host's own invitation of the path's id; 404 otherwise.
+    std::optional<Invitations::Invitation> ownInvitation(const httplib::Request &req, httplib::Response &res,
+                                                         const Session &s)
+    {
+        const Invitations::Invitation i = Invitations::byId(database(), text(req.matches[1]).toInt());
+        if (i.id == 0 || i.hostId != s.hostId) {
+            show(res, page(s, u"Convite não encontrado."_s, u"<p><a href=\"/\">Meus convites</a></p>"_s), 404);
+            return std::nullopt;
+        }
+        return i;
+    }
+
+    // Runs a route; a database failure answers 503 and says only its kind
+    // in the log (never a value of the request).
+    httplib::Server::Handler route(std::function<void(const httplib::Request &, httplib::Response &)> handler)
+    {
+        return [handler = std::move(handler)](const httplib::Request &req, httplib::Response &res) {
+            try {
+                handler(req, res);
+            } catch (const DatabaseError &e) {
+                log(u"database failure (SQL code %1) on %2 %3"_s.arg(e.sqlCode()).arg(text(req.method), text(req.path)));
+                dropDatabase();
+                show(res,
+                     Html::page(u"Indisponível"_s, Html::message(u"erro"_s, u"O serviço está indisponível no momento. "
+                                                                           u"Tente novamente em instantes."_s)),
+                     503);
+            } catch (const std::exception &) {
+                log(u"failure on %1 %2"_s.arg(text(req.method), text(req.path)));
+                show(res, Html::page(u"Erro"_s, Html::message(u"erro"_s, u"Ocorreu um erro. Tente novamente."_s)), 500);
+            }
+        };
+    }
+
+    void setRoutes();
+};
+
+void Portal::Impl::setRoutes()
+{
+    server.Get("/estilo.css", [](const httplib::Request &, httplib::Response &res) {
+        const QByteArray css = Html::styleSheet();
+        res.set_content(css.constData(), size_t(css.size()), "text/css; charset=utf-8");
+    });
+
+    server.Get("/entrar", route([this](const httplib::Request &req, httplib::Response &res) {
+        std::optional<Session> s = sessionOf(req);
+        if (s && s->hostId > 0) {
+            redirect(res, "/");
+            return;
+        }
+        if (!s) {
+            s = sessions.create();
+            setSessionCookie(req, res, s->id);
+        }
+        signInPage(res, *s, QString(), QString());
+    }));
+
+    server.Post("/entrar", route([this](const httplib::Request &req, httplib::Response &res) {
+        const std::optional<Session> s = checkedPost(req, res);
+        if (!s)
+            return;
+        const QString user = param(req, "usuario");
+        const HostAccounts::SignIn in = HostAccounts::signIn(database(), user, param(req, "senha"));
+        if (in.result == HostAccounts::SignIn::Result::Locked) {
+            signInPage(res, *s, user, u"Acesso bloqueado temporariamente. Tente novamente mais tarde."_s);
+            return;
+        }
+        if (in.result != HostAccounts::SignIn::Result::Ok) {
+            signInPage(res, *s, user, u"Usuário ou senha inválidos."_s);
+            return;
+        }
+        // A new session id at sign-in: the one before it is forgotten.
+        sessions.end(s->id);
+        const Session signedIn = sessions.create(in.hostId, in.user, in.name, in.mustChange);
+        setSessionCookie(req, res, signedIn.id);
+        redirect(res, in.mustChange ? "/senha" : "/");
+    }));
+
+    server.Post("/sair", route([this](const httplib::Request &req, httplib::Response &res) {
+        const std::optional<Session> s = checkedPost(req, res);
+        if (!s)
+            return;
+        sessions.end(s->id);
+        clearSessionCookie(req, res);
+        redirect(res, "/entrar");
+    }));
+
+    server.Get("/senha", route([this](const httplib::Request &req, httplib::Response &res) {
+        if (const std::optional<Session> s = signedIn(req, res, true))
+            passwordPage(res, *s, QString(), QString());
+    }));
+
+    server.Post("/senha", route([this](const httplib::Request &req, httplib::Response &res) {
+        std::optional<Session> s = signedIn(req, res, true);
+        if (!s)
+            return;
+        switch (HostAccounts::changePassword(database(), s->hostId, param(req, "senha_atual"),
+                                             param(req, "nova_senha"), param(req, "confirmacao"))) {
+        case HostAccounts::Change::WrongCurrent:
+            return passwordPage(res, *s, u"erro"_s, u"Senha atual incorreta."_s);
+        case HostAccounts::Change::TooShort:
+            return passwordPage(res, *s, u"erro"_s, u"A senha deve ter pelo menos 10 caracteres."_s);
+        case HostAccounts::Change::EqualsUser:
+            return passwordPage(res, *s, u"erro"_s, u"A senha não pode ser igual ao usuário."_s);
+        case HostAccounts::Change::ConfirmationDiffers:
+            return passwordPage(res, *s, u"erro"_s, u"A confirmação não confere."_s);
+        case HostAccounts::Change::Done:
+            sessions.setMustChange(s->id, false);
+            s->mustChange = false;
+            return passwordPage(res, *s, u"ok"_s, u"Senha alterada."_s);
+        }
+    }));
+
+    server.Get("/", route([this](const httplib::Request &req, httplib::Response &res) {
+        const std::optional<Session> s = signedIn(req, res);
+        if (!s)
+            return;
+        const QDate today = serverNow().date();
+        QString body = u"<p><a class=\"botao\" href=\"/convites/novo\">Novo convite</a></p>"_s;
+        const QList<Invitations::Invitation> list = Invitations::ofHost(database(), s->hostId);
+        if (list.isEmpty())
+            body += u"<p>Nenhum convite ainda.</p>"_s;
+        for (const Invitations::Invitation &i : list)
+            body += u"<div class=\"convite\"><a href=\"/convites/%1\">"_s.arg(i.id) + Html::escape(i.guest)
+                    + u"</a><br>"_s + Html::escape(period(i)) + u" · "_s + Html::escape(hours(i))
+                    + u" · entradas "_s + Html::escape(entries(i)) + u"<br><span class=\"estado\">"_s
+                    + Html::escape(state(i, today)) + u"</span></div>"_s;
+        show(res, page(*s, u"Meus convites"_s, body));
+    }));
+
+    server.Get("/convites/novo", route([this](const httplib::Request &req, httplib::Response &res) {
+        const std::optional<Session> s = signedIn(req, res);
+        if (!s)
+            return;
+        InvitationForm f;
+        f.inicio = f.fim = serverNow().date().toString(Qt::ISODate);
+        show(res, page(*s, u"Novo convite"_s, formPage(f, QString(), s->token)));
+    }));
+
+    server.Post("/convites", route([this](const httplib::Request &req, httplib::Response &res) {
+        const std::optional<Session> s = signedIn(req, res);
+        if (!s)
+            return;
+        const InvitationForm f = readForm(req);
+        const QDate today = serverNow().date();
+        Invitations::Invitation i;
+        const QString refused = check(f, today, i);
+        if (!refused.isEmpty()) {
+            show(res, page(*s, u"Novo convite"_s, formPage(f, refused, s->token)), 422);
+            return;
+        }
+        i.hostId = s->hostId;
+        const QString code = Invitations::create(database(), i, u"WEB"_s);
+        const Invitations::Invitation stored = Invitations::byCode(database(), code);
+        show(res, page(*s, u"Convite"_s, invitationPage(stored, today, code, s->token)), 201);
+    }));
+
+    server.Get(R"(/convites/(\d{1,9}))", route([this](const httplib::Request &req, httplib::Response &res) {
+        const std::optional<Session> s = signedIn(req, res);
+        if (!s)
+            return;
+        if (const auto i = ownInvitation(req, res, *s)) {
+            // The use that made it "Chegou em" is in the host's list.
+            const QDate today = serverNow().date();
+            Invitations::Invitation shown = *i;
+            for (const Invitations::Invitation &own : Invitations::ofHost(database(), s->hostId))
+                if (own.id == i->id)
+                    shown = own;
+            show(res, page(*s, u"Convite"_s, invitationPage(shown, today, QString(), s->token)));
+        }
+    }));
+
+    server.Post(R"(/convites/(\d{1,9})/cancelar)", route([this](const httplib::Request &req, httplib::Response &res) {
+        const std::optional<Session> s = signedIn(req, res);
+        if (!s)
+            return;
+        if (const auto i = ownInvitation(req, res, *s)) {
+            Invitations::cancel(database(), i->id);
+            res.set_redirect(bytes(u"/convites/%1"_s.arg(i->id)), 303);
+        }
+    }));
+
+    server.Post(R"(/convites/(\d{1,9})/codigo)", route([this](const httplib::Request &req, httplib::Response &res) {
+        const std::optional<Session> s = signedIn(req, res);
+        if (!s)
+            return;
+        if (const auto i = ownInvitation(req, res, *s)) {
+            if (i->cancelled) {
+                res.set_redirect(bytes(u"/convites/%1"_s.arg(i->id)), 303);
+                return;
+            }
+            const QString code = Invitations::replaceCode(database(), i->id);
+            show(res, page(*s, u"Convite"_s, invitationPage(*i, serverNow().date(), code, s->token)));
+        }
+    }));
+}
+
+Portal::Settings Portal::readSettings()
+{
+    Settings settings;
+    const IniFile ini(stationFilePath());
+    const QString address = ini.readString(u"Web"_s, u"Endereco"_s);
+    if (!address.isEmpty())
+        settings.address = address;
+    bool ok = false;
+    const int port = ini.readString(u"Web"_s, u"Porta"_s).toInt(&ok);
+    if (ok && port > 0 && port < 65536)
+        settings.port = port;
+    return settings;
+}
+
+Portal::Portal(Sessions::Clock clock)
+    : d(std::make_unique<Impl>(std::move(clock)))
+{
+    httplib::Server &s = d->server;
+    s.set_payload_max_length(maxBody);
+    s.set_read_timeout(10, 0);
+    s.set_write_timeout(10, 0);
+    s.set_keep_alive_timeout(5);
+    s.set_keep_alive_max_count(100);
+
+    // A header block over the limit is refused before any route.
+    s.set_pre_routing_handler([](const httplib::Request &req, httplib::Response &res) {
+        size_t size = req.method.size() + req.target.size() + req.version.size() + 4;
+        for (const auto &[name, value] : req.headers)
+            size += name.size() + value.size() + 4;
+        if (size <= size_t(maxHeaders))
+            return httplib::Server::HandlerResponse::Unhandled;
+        res.status = 431;
+        res.set_content("Cabeçalhos grandes demais.", "text/plain; charset=utf-8");
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    // The same headers on every answer.
+    s.set_post_routing_handler([](const httplib::Request &, httplib::Response &res) {
+        res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'self'; img-src 'self'; "
+                                                  "form-action 'self'; frame-ancestors 'none'; base-uri 'none'");
+        res.set_header("X-Content-Type-Options", "nosniff");
+        res.set_header("Referrer-Policy", "no-referrer");
+        res.set_header("X-Frame-Options", "DENY");
+        res.set_header("Cache-Control", "no-store");
+    });
+    // Only for answers no route wrote (an unknown path, a body too big).
+    s.set_error_handler([](const httplib::Request &, httplib::Response &res) {
+        if (!res.body.empty())
+            return;
+        if (res.status == 404)
+            show(res, Html::page(u"Página não encontrada"_s, u"<p><a href=\"/\">Meus convites</a></p>"_s), 404);
+        else if (res.status == 413)
+            show(res, Html::page(u"Pedido grande demais"_s, QString()), 413);
+    });
+    // Method, path and status only: no query, body, cookie or header.
+    s.set_logger([](const httplib::Request &req, const httplib::Response &res) {
+        log(u"%1 %2 %3"_s.arg(text(req.method), text(req.path)).arg(res.status));
+    });
+    d->setRoutes();
+}
+
+Portal::~Portal() = default;
+
+bool Portal::bind(const QString &address, int port)
+{
+    if (port == 0)
+        d->port = d->server.bind_to_any_port(bytes(address));
+    else
+        d->port = d->server.bind_to_port(bytes(address), port) ? port : -1;
+    return d->port > 0;
+}
+
+int Portal::port() const
+{
+    return d->port;
+}
+
+void Portal::run()
+{
+    d->server.listen_after_bind();
+}
+
+void Portal::stop()
+{
+    d->server.stop();
+}
+
+void Portal::setLog(std::function<void(const QString &line)> sink)
+{
+    logSink() = std::move(sink);
+}
