@@ -71,7 +71,7 @@ QByteArray styleSheet()
         ".convite{background:#fff;border:1px solid #c9d1df;border-radius:6px;padding:.6em .8em;margin:.6em 0}\n"
         ".convite a{color:#24407a;font-weight:bold;word-break:break-word}\n"
         ".estado{font-size:.9em;color:#4a5568}\n"
-        ".codigo{font-family:monospace;font-size:1.35em;letter-spacing:.05em;word-break:break-word}\n"
+        ".codigo{font-family:monospace;font-size:1.2em;word-break:break-word}\n"
         ".qr{width:100%;max-width:260px;height:auto;background:#fff}\n"
         ".nota{font-size:.9em;color:#4a5568}\n"
         "dl{margin:0}dt{font-weight:bold;margin-top:.5em}dd{margin:0;word-break:break-word}\n");

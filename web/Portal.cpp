@@ -105,6 +105,19 @@ bool https(const httplib::Request &req)
     return req.get_header_value("X-Forwarded-Proto") == "https";
 }
 
+// The Origin a browser sends from a page of this site: the scheme and the
+// Host it came in by, without the scheme's default port (a browser leaves
+// it out, nginx puts it in).
+std::string expectedOrigin(const httplib::Request &req)
+{
+    const bool secure = https(req);
+    std::string host = req.get_header_value("Host");
+    const std::string defaultPort = secure ? ":443" : ":80";
+    if (host.size() > defaultPort.size() && host.compare(host.size() - defaultPort.size(), defaultPort.size(), defaultPort) == 0)
+        host.resize(host.size() - defaultPort.size());
+    return (secure ? "https://" : "http://") + host;
+}
+
 void setSessionCookie(const httplib::Request &req, httplib::Response &res, const QString &id)
 {
     std::string cookie = std::string(cookieName) + "=" + bytes(id) + "; Path=/; HttpOnly; SameSite=Strict";
@@ -324,9 +337,19 @@ struct Portal::Impl
     std::optional<Session> checkedPost(const httplib::Request &req, httplib::Response &res)
     {
         std::optional<Session> s = sessionOf(req);
-        const std::string origin = req.get_header_value("Origin");
-        const std::string expected = (https(req) ? "https://" : "http://") + req.get_header_value("Host");
-        if (!s || !Sessions::tokenMatches(*s, param(req, "token")) || (!origin.empty() && origin != expected)) {
+        // Pages are sent with "Referrer-Policy: no-referrer", under which
+        // browsers send a form's Origin as "null": it tells nothing then, and
+        // the form token with the SameSite cookie stand alone.
+        std::string origin = req.get_header_value("Origin");
+        if (origin == "null")
+            origin.clear();
+        const std::string expected = expectedOrigin(req);
+        const char *refused = !s                                           ? "no session"
+                              : !Sessions::tokenMatches(*s, param(req, "token")) ? "form token"
+                              : !origin.empty() && origin != expected            ? "origin"
+                                                                                 : nullptr;
+        if (refused) {
+            log(u"%1 %2 refused: %3"_s.arg(text(req.method), text(req.path), QString::fromLatin1(refused)));
             show(res,
                  Html::page(u"Pedido recusado"_s,
                             Html::message(u"erro"_s, u"O pedido não pôde ser aceito. Abra a página de novo."_s)

@@ -92,10 +92,11 @@ class TestWeb : public QObject
         QString cookie;
         bool overHttps = false;
         QString origin;   // sent with each POST; empty: none
+        std::string host = "portal.exemplo";
 
         httplib::Headers headers() const
         {
-            httplib::Headers h{{"Host", "portal.exemplo"}};
+            httplib::Headers h{{"Host", host}};
             if (!cookie.isEmpty())
                 h.emplace("Cookie", "qm_sessao=" + cookie.toStdString());
             if (overHttps)
@@ -156,7 +157,7 @@ class TestWeb : public QObject
 
     Browser browser(bool https = false)
     {
-        Browser b{this, {}, false, {}, {}};
+        Browser b{this, {}, false, {}, "portal.exemplo", {}};
         b.overHttps = https;
         b.origin = (https ? u"https://"_s : u"http://"_s) + u"portal.exemplo"_s;
         return b;
@@ -375,6 +376,32 @@ private slots:
         QTest::newRow("another token") << u"0123456789abcdef0123456789abcdef"_s << u"http://portal.exemplo"_s;
         QTest::newRow("another site") << QString() << u"http://malicioso.exemplo"_s;
         QTest::newRow("another scheme") << QString() << u"https://portal.exemplo"_s;
+    }
+
+    // A browser sends "null" under the pages' no-referrer policy: the token
+    // decides alone then, and without a Origin at all too.
+    void aPostWithTheTokenAndNoOriginToTellIsAccepted_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<QString>("host");
+        QTest::newRow("null") << u"null"_s << u"portal.exemplo"_s;
+        QTest::newRow("none") << QString() << u"portal.exemplo"_s;
+        // nginx names the port; a browser leaves the scheme's own out.
+        QTest::newRow("default port") << u"http://portal.exemplo"_s << u"portal.exemplo:80"_s;
+    }
+    void aPostWithTheTokenAndNoOriginToTellIsAccepted()
+    {
+        QFETCH(QString, origin);
+        QFETCH(QString, host);
+        Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
+        b.origin = origin;
+        b.host = host.toStdString();
+        b.page(u"/convites/novo"_s);
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const httplib::Result r =
+            b.post(u"/convites"_s, {{u"nome"_s, u"ANA"_s}, {u"data_inicio"_s, today}, {u"data_fim"_s, today}});
+        QCOMPARE(r->status, 201);
+        QCOMPARE(invitations(), 1);
     }
     void aPostWithoutTheTokenOrFromElsewhereIsRefused()
     {
