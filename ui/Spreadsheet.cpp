@@ -1,5 +1,6 @@
 #include "ui/Spreadsheet.h"
 
+#include "data/FDQuery.h"
 #include "data/VisitStatistics.h"
 
 #include <QDate>
@@ -196,4 +197,12 @@ QVariant Spreadsheet::cell(const QVariant &value, bool timeText)
         return value;
     const QTime time = VisitStatistics::leavingTime(value.toString());
     return time.isValid() ? QVariant(time) : value;
+}
+
+void Spreadsheet::addRows(const FDQuery &dataset, const QList<Column> &columns)
+{
+    FDQuery again(dataset.connection(), dataset.sqlLines());
+    for (const QString &name : dataset.paramNames())
+        again.setParam(name, dataset.param(name));
+    again.forEachRow([&](const QSqlRecord &record) { addRow(values(record, columns)); });
 }

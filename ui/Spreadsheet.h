@@ -68,6 +68,10 @@ public:
     }
     static QVariant cell(const QVariant &value, bool timeText);
 
+    // Every row of the dataset's statement, with the values it holds now,
+    // read again and written as it comes: the dataset itself is not moved.
+    void addRows(const FDQuery &dataset, const QList<Column> &columns);
+
     // Days since the spreadsheet's day 0, 30 December 1899, with the time
     // of day as the fraction.
     static double serial(const QDate &date, const QTime &time = QTime(0, 0));

@@ -78,13 +78,17 @@ class TestStatistics : public QObject
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<FDConnection> m_conn;
 
-    void start(const QString &beforeStep = QString())
+    bool start(const QString &beforeStep = QString())
     {
         QFETCH_GLOBAL(int, access);
         m_db = std::make_unique<TestDatabase>(TestDatabase::Access(access), true, beforeStep);
-        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+        if (!m_db->isValid()) {
+            qWarning("%s", qPrintable(m_db->error()));
+            return false;
+        }
         m_conn = std::make_unique<FDConnection>();
         m_db->configure(m_conn.get());
+        return true;
     }
 
     void store(const QList<Visit> &visits)
@@ -120,7 +124,7 @@ private slots:
 
     void everyFigureOfAKnownPeriod()
     {
-        start();
+        QVERIFY(start());
         store(fixture);
         const Result r = read(*m_conn, period);
         QCOMPARE(r.visits, 9);
@@ -171,7 +175,7 @@ private slots:
     {
         QFETCH(QVariant, place);
         QFETCH(QString, gatehouse);
-        start();
+        QVERIFY(start());
         store(fixture);
         Filter f = period;
         f.place = place;
@@ -198,7 +202,7 @@ private slots:
 
     void emptyPeriodHasEveryBarAtZero()
     {
-        start();
+        QVERIFY(start());
         store(fixture);
         const Result r = read(*m_conn, {QDate(2025, 6, 1), QDate(2025, 6, 30), QVariant(), QString()});
         QCOMPARE(r.visits, 0);
@@ -255,7 +259,7 @@ private slots:
         QFETCH(QDate, first);
         QFETCH(QDate, last);
         QFETCH(QList<QDate>, visits);
-        start();
+        QVERIFY(start());
         QList<Visit> stored;
         for (const QDate &d : visits)
             stored.append({u"X"_s, d, {10, 0}, 1, 0, QVariant(), u"PORTARIA LESTE"_s});
@@ -300,7 +304,7 @@ private slots:
         QFETCH(QVariant, leaving);
         QFETCH(int, bucket);
         QFETCH(int, minutes);
-        start();
+        QVERIFY(start());
         store({{u"X"_s, {2026, 3, 2}, {10, 0}, 1, 4, leaving, u"PORTARIA LESTE"_s}});
         const Result r = read(*m_conn, period);
         QCOMPARE(r.visits, 1);   // counted as a visit whatever its leaving text
@@ -318,7 +322,7 @@ private slots:
     // The visits of the period, one at a time, in the report's columns.
     void visitsOfThePeriodInOrder()
     {
-        start();
+        QVERIFY(start());
         store(fixture);
         QStringList seen;
         Filter f = period;
@@ -335,7 +339,7 @@ private slots:
     // The statistics read only what the first release's schema had.
     void databaseOfAnOlderRelease()
     {
-        start(u"0001"_s);
+        QVERIFY(start(u"0001"_s));
         store(fixture);
         const Result r = read(*m_conn, period);
         QCOMPARE(r.visits, 9);
