@@ -3,6 +3,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QHorizontalBarSeries>
 #include <QValueAxis>
@@ -16,18 +17,20 @@ namespace GraficosEstatisticas {
 
 namespace {
 
-// Category labels an axis can show side by side before they run into
-// each other; the others are left blank (each blank is made unique, as the
-// axis wants its categories distinct).
-QStringList espacados(const QStringList &rotulos, int cabem)
+// Many bars (the days of a quarter, the hours of a day): a label under
+// every few bars only, each with the room of its few, where a label per bar
+// would be cut to the width of one. The bars stand at 0, 1, 2...
+QCategoryAxis *eixoEspacado(const QStringList &rotulos, int cabem)
 {
-    if (rotulos.size() <= cabem || cabem <= 0)
-        return rotulos;
-    const qsizetype passo = (rotulos.size() + cabem - 1) / cabem;
-    QStringList out;
-    for (qsizetype i = 0; i < rotulos.size(); ++i)
-        out.append(i % passo == 0 ? rotulos.at(i) : QString(i, QChar(0x200B)));
-    return out;
+    auto *eixo = new QCategoryAxis;
+    eixo->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    eixo->setStartValue(-0.5);
+    eixo->setRange(-0.5, rotulos.size() - 0.5);
+    const qsizetype passo = qMax<qsizetype>(1, (rotulos.size() + cabem - 1) / cabem);
+    for (qsizetype i = 0; i < rotulos.size(); i += passo)
+        eixo->append(rotulos.at(i), double(i));
+    eixo->setGridLineVisible(false);
+    return eixo;
 }
 
 void eixoDeValores(QValueAxis *eixo, const QList<int> &valores, const QString &titulo)
@@ -157,17 +160,17 @@ QChart *cria(Grafico grafico, const VisitStatistics::Result &resultado)
     barras->setColor(QColor(0x2E, 0x5C, 0x8A));
     for (int v : s.valores)
         barras->append(v);
-    const bool deitado = grafico == Grafico::Locais;
+    // Places and stays have long labels: their bars lie down, the labels
+    // beside them, the first one on top.
+    const bool deitado = grafico == Grafico::Locais || grafico == Grafico::Permanencia;
     QAbstractBarSeries *serieBarras = deitado ? static_cast<QAbstractBarSeries *>(new QHorizontalBarSeries)
                                               : static_cast<QAbstractBarSeries *>(new QBarSeries);
     serieBarras->append(barras);
     serieBarras->setBarWidth(0.75);
     chart->addSeries(serieBarras);
 
-    auto *categorias = new QBarCategoryAxis;
     QStringList rotulos = s.rotulos;
     if (deitado) {
-        // The most visited on top.
         std::reverse(rotulos.begin(), rotulos.end());
         QList<int> valores = s.valores;
         std::reverse(valores.begin(), valores.end());
@@ -175,16 +178,17 @@ QChart *cria(Grafico grafico, const VisitStatistics::Result &resultado)
         for (int v : valores)
             barras->append(v);
     }
+    QAbstractAxis *categorias = nullptr;
+    if (grafico == Grafico::PorPeriodo || grafico == Grafico::PorHora) {
+        categorias = eixoEspacado(rotulos, grafico == Grafico::PorHora ? 8 : 16);
+    } else {
+        auto *eixo = new QBarCategoryAxis;
+        eixo->append(rotulos);
+        categorias = eixo;
+    }
     QFont fonteRotulos = categorias->labelsFont();
     fonteRotulos.setPixelSize(10);
     categorias->setLabelsFont(fonteRotulos);
-    if (grafico == Grafico::PorPeriodo) {
-        categorias->setLabelsAngle(-90);
-        rotulos = espacados(rotulos, 31);
-    } else if (grafico == Grafico::PorHora) {
-        rotulos = espacados(rotulos, 12);
-    }
-    categorias->append(rotulos);
     categorias->setTitleText(s.eixoCategorias);
     auto *valores = new QValueAxis;
     eixoDeValores(valores, s.valores, s.eixoValores);

@@ -104,18 +104,17 @@ Report::Layout layout(const Cabecalho &cabecalho, const VisitStatistics::Result 
     pagina.mm = QRectF(right - 50.0, 2.0, 50.0, 4.4);
     layout.footer = {8.0, {pagina}};
 
-    // The figures in a row, then each chart in a band of its own.
-    const double w = right / 4;
+    // The figures two by two, then each chart in a band of its own.
+    const double w = right / 2;
+    const QStringList textos{
+        u"Visitas: %1"_s.arg(resultado.visits), u"Visitantes distintos: %1"_s.arg(resultado.visitors),
+        u"Primeira visita no período: %1"_s.arg(resultado.firstVisits),
+        u"Permanência média: %1"_s.arg(VisitStatistics::stayText(resultado.averageStayMinutes()))};
     Report::Section figuras;
-    figuras.title = {
-        12.0,
-        {Report::bold(Report::label(u"Visitas: %1"_s.arg(resultado.visits), 11, 0, 2.0, w - 2, 6.0)),
-         Report::bold(Report::label(u"Visitantes distintos: %1"_s.arg(resultado.visitors), 11, w, 2.0, w - 2, 6.0)),
-         Report::bold(Report::label(u"Primeira visita no período: %1"_s.arg(resultado.firstVisits), 11, 2 * w, 2.0,
-                                    w + 6, 6.0)),
-         Report::bold(Report::label(
-             u"Permanência média: %1"_s.arg(VisitStatistics::stayText(resultado.averageStayMinutes())), 11,
-             3 * w + 6, 2.0, w - 6, 6.0))}};
+    figuras.title.heightMm = 16.0;
+    for (qsizetype i = 0; i < textos.size(); ++i)
+        figuras.title.elements.append(
+            Report::bold(Report::label(textos.at(i), 11, (i % 2) * w, 2.0 + (i / 2) * 6.5, w - 2, 6.0)));
     layout.sections.append(figuras);
     for (Grafico g : GraficosEstatisticas::todos) {
         const double altura = g == Grafico::PorPeriodo || g == Grafico::Locais ? 118.0 : 110.0;

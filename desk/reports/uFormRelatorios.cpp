@@ -70,18 +70,20 @@ void TForm_Relatorios::btImprimirClick()
 
 void TForm_Relatorios::ImprimeVisitantePorData()
 {
-    imprime(DM->qryVisitasPorData, ReportLayouts::visitantePorPeriodo(), {}, u"Visitas por Data"_s, {});
+    imprime(DM->qryVisitasPorData, ReportLayouts::visitantePorPeriodo(), {}, u"Visitas por Data"_s,
+            u"Visitas por Data"_s, {});
 }
 
 void TForm_Relatorios::ImprimeVisitantePorDataELocalidade()
 {
     imprime(DM->qryVisitasPorDataPorLocalidade, ReportLayouts::visitantePorPeriodoELocal(),
             {DBLookupComboBox_LocalVisitado->keyValue()}, u"Visitas por Período e Localidade"_s,
+            u"Por Período e Localidade"_s,
             {u"Local: "_s + DBLookupComboBox_LocalVisitado->currentText()});
 }
 
 void TForm_Relatorios::imprime(FDQuery *query, const Report::Layout &layout, const QVariantList &moreParams,
-                               const QString &titulo, const QStringList &filtros)
+                               const QString &titulo, const QString &folha, const QStringList &filtros)
 {
     StandardErrorBox::run([&] {
         query->close();
@@ -106,10 +108,10 @@ void TForm_Relatorios::imprime(FDQuery *query, const Report::Layout &layout, con
         // The same rows and columns, the photos left out.
         const QString periodo = u"Período: %1 a %2"_s.arg(DateText::format(query->param(query->paramNames().at(0)).toDate()),
                                                           DateText::format(query->param(query->paramNames().at(1)).toDate()));
-        preview.setSpreadsheet([query, titulo, periodo, filtros](const QString &path) {
+        preview.setSpreadsheet([query, titulo, folha, periodo, filtros](const QString &path) {
             const QList<Spreadsheet::Column> colunas = Spreadsheet::visitColumns();
             Spreadsheet planilha(path);
-            planilha.addSheet(titulo, Spreadsheet::widths(colunas));
+            planilha.addSheet(folha, Spreadsheet::widths(colunas));
             planilha.addTitle(titulo);
             planilha.addRow({periodo});
             for (const QString &filtro : filtros)

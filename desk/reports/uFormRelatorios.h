@@ -27,7 +27,7 @@ private:
     void btImprimirClick();
     // The period from the date boxes, then the other parameters, in order.
     void imprime(FDQuery *query, const Report::Layout &layout, const QVariantList &moreParams, const QString &titulo,
-                 const QStringList &filtros);
+                 const QString &folha, const QStringList &filtros);
 };
 
 extern TForm_Relatorios *Form_Relatorios;
