@@ -40,17 +40,23 @@ void setFilter(FDQuery &q, const Filter &filter)
 }
 
 // A visit's stay in seconds, null when it is not known. The leaving text is
-// cast only once it reads as a time, so no text makes the query fail.
-const QString staySeconds = u"CASE WHEN V.CRACHA > 0 AND V.HORA_VISITA IS NOT NULL"_s
-                            u" AND TRIM(V.HORA_SAIDA) SIMILAR TO '([01]?[0-9]|2[0-3]):[0-5][0-9](:[0-5][0-9])?'"_s
-                            u" THEN NULLIF(MAXVALUE(DATEDIFF(SECOND FROM V.HORA_VISITA"_s
-                            u" TO CAST(TRIM(V.HORA_SAIDA) AS TIME)), -1), -1) END"_s;
+// cast only once it reads as a time, so no text makes the query fail. The
+// desk writes HH:MM:SS, tried first with the cheaper pattern; other forms
+// (one-digit hour, no seconds, blanks around) with the full one.
+const QString staySeconds =
+    u"CASE WHEN V.CRACHA > 0 AND V.HORA_VISITA IS NOT NULL"_s
+    u" AND (V.HORA_SAIDA SIMILAR TO '[0-2][0-9]:[0-5][0-9]:[0-5][0-9]' AND V.HORA_SAIDA < '24'"_s
+    u" OR TRIM(V.HORA_SAIDA) SIMILAR TO '([01]?[0-9]|2[0-3]):[0-5][0-9](:[0-5][0-9])?')"_s
+    u" THEN NULLIF(MAXVALUE(DATEDIFF(SECOND FROM V.HORA_VISITA"_s
+    u" TO CAST(TRIM(V.HORA_SAIDA) AS TIME)), -1), -1) END"_s;
 
-// Visits by day and hour of entry, with their stays by bucket. The stay is
-// worked out in a union's branch so that the engine computes it once per
-// visit: an expression of a plain derived table is computed again at every
-// use, and this one reads text against a pattern.
-QStringList byDayAndHourSql(const Filter &filter)
+// The visits of the period in groups of one day, hour of entry, place and
+// gatehouse, with their stays by bucket: one reading of the period gives
+// every chart, and the gatehouses of the period whatever the filters,
+// which are applied to these groups. The stay is worked out in a union's
+// branch so that the engine computes it once per visit: an expression of a
+// plain derived table is computed again at every use.
+QStringList groupsSql()
 {
     QStringList buckets;
     for (size_t b = 0; b < stayBucketStarts.size(); ++b) {
@@ -60,24 +66,15 @@ QStringList byDayAndHourSql(const Filter &filter)
         else
             buckets.append(u"SUM(IIF(S >= %1, 1, 0)) AS F%2"_s.arg(from).arg(b));
     }
-    return {u"SELECT DIA, HORA, COUNT(*) AS VISITAS, "_s + buckets.join(u", "_s) + u","_s,
-            u"  SUM(S) AS SEGUNDOS, COUNT(S) AS PERMANENCIAS"_s,
-            u"FROM (SELECT V.DATA_VISITA AS DIA, EXTRACT(HOUR FROM V.HORA_VISITA) AS HORA, "_s + staySeconds
-                + u" AS S"_s,
-            u"      FROM VISITAS V "_s + whereClause(filter),
-            u"      UNION ALL SELECT NULL, NULL, NULL FROM RDB$DATABASE WHERE 1 = 0) X"_s,
-            u"GROUP BY DIA, HORA"_s};
-}
-
-// Visits by place and gatehouse over the whole period: the filters are
-// applied to these few rows, which also give the gatehouses of the period.
-QStringList byPlaceSql()
-{
-    return {u"SELECT G.ID_LOCAL_VISITADO, L.LOCALIDADE, G.PORTARIA, G.VISITAS"_s,
-            u"FROM (SELECT V.ID_LOCAL_VISITADO, V.PORTARIA, COUNT(*) AS VISITAS FROM VISITAS V"_s,
-            u"      WHERE V.DATA_VISITA >= :INICIO AND V.DATA_VISITA <= :FIM"_s,
-            u"      GROUP BY V.ID_LOCAL_VISITADO, V.PORTARIA) G"_s,
-            u"LEFT JOIN LOCALIDADES L ON L.ID = G.ID_LOCAL_VISITADO"_s};
+    return {u"SELECT G.*, L.LOCALIDADE FROM ("_s,
+            u"  SELECT DIA, HORA, ID_LOCAL, PORTARIA, COUNT(*) AS VISITAS, "_s + buckets.join(u", "_s) + u","_s,
+            u"    SUM(S) AS SEGUNDOS, COUNT(S) AS PERMANENCIAS"_s,
+            u"  FROM (SELECT V.DATA_VISITA AS DIA, EXTRACT(HOUR FROM V.HORA_VISITA) AS HORA,"_s,
+            u"          V.ID_LOCAL_VISITADO AS ID_LOCAL, V.PORTARIA, "_s + staySeconds + u" AS S"_s,
+            u"        FROM VISITAS V WHERE V.DATA_VISITA >= :INICIO AND V.DATA_VISITA <= :FIM"_s,
+            u"        UNION ALL SELECT NULL, NULL, NULL, NULL, NULL FROM RDB$DATABASE WHERE 1 = 0) X"_s,
+            u"  GROUP BY DIA, HORA, ID_LOCAL, PORTARIA) G"_s,
+            u"LEFT JOIN LOCALIDADES L ON L.ID = G.ID_LOCAL"_s};
 }
 
 // Distinct visitors, and of them those with no visit before the period
@@ -189,50 +186,44 @@ Result read(FDConnection &connection, const Filter &filter)
         }
     } join{visitorsThread};
 
-    FDQuery byDay(&connection, byDayAndHourSql(filter));
-    setFilter(byDay, filter);
-    byDay.open();
+    FDQuery groups(&connection, groupsSql());
+    groups.setParam(u"INICIO"_s, filter.first);
+    groups.setParam(u"FIM"_s, filter.last);
+    groups.open();
     QMap<QDate, int> perDay;
-    for (int row = 0; row < byDay.recordCount(); ++row) {
-        const int n = byDay.value(row, u"VISITAS"_s).toInt();
-        const QDate day = byDay.value(row, u"DIA"_s).toDate();
-        r.visits += n;
-        perDay[day] += n;
-        r.byWeekday[size_t(day.dayOfWeek() - 1)] += n;
-        const QVariant hour = byDay.value(row, u"HORA"_s);
-        if (!hour.isNull() && hour.toInt() >= 0 && hour.toInt() < 24)
-            r.byHour[size_t(hour.toInt())] += n;
-        for (size_t b = 0; b < r.byStay.size(); ++b)
-            r.byStay[b] += byDay.value(row, u"F%1"_s.arg(b)).toInt();
-        r.staySeconds += byDay.value(row, u"SEGUNDOS"_s).toLongLong();
-        r.stays += byDay.value(row, u"PERMANENCIAS"_s).toInt();
-    }
-    byDay.close();
-    for (PeriodBar &bar : r.byPeriod)
-        for (auto it = perDay.lowerBound(bar.first); it != perDay.end() && it.key() <= bar.last; ++it)
-            bar.visits += it.value();
-
-    FDQuery byPlace(&connection, byPlaceSql());
-    byPlace.setParam(u"INICIO"_s, filter.first);
-    byPlace.setParam(u"FIM"_s, filter.last);
-    byPlace.open();
     QHash<int, PlaceBar> places;
-    for (int row = 0; row < byPlace.recordCount(); ++row) {
-        const QString gatehouse = byPlace.value(row, u"PORTARIA"_s).toString();
+    for (int row = 0; row < groups.recordCount(); ++row) {
+        const QString gatehouse = groups.value(row, u"PORTARIA"_s).toString();
         if (!gatehouse.isEmpty() && !r.gatehouses.contains(gatehouse))
             r.gatehouses.append(gatehouse);
-        const int id = byPlace.value(row, u"ID_LOCAL_VISITADO"_s).toInt();
+        const int id = groups.value(row, u"ID_LOCAL"_s).toInt();
         if (!filter.place.isNull() && id != filter.place.toInt())
             continue;
         if (!filter.gatehouse.isEmpty() && gatehouse != filter.gatehouse)
             continue;
+        const int n = groups.value(row, u"VISITAS"_s).toInt();
+        const QDate day = groups.value(row, u"DIA"_s).toDate();
+        r.visits += n;
+        perDay[day] += n;
+        r.byWeekday[size_t(day.dayOfWeek() - 1)] += n;
+        const QVariant hour = groups.value(row, u"HORA"_s);
+        if (!hour.isNull() && hour.toInt() >= 0 && hour.toInt() < 24)
+            r.byHour[size_t(hour.toInt())] += n;
+        for (size_t b = 0; b < r.byStay.size(); ++b)
+            r.byStay[b] += groups.value(row, u"F%1"_s.arg(b)).toInt();
+        r.staySeconds += groups.value(row, u"SEGUNDOS"_s).toLongLong();
+        r.stays += groups.value(row, u"PERMANENCIAS"_s).toInt();
         PlaceBar &bar = places[id];
-        const QVariant name = byPlace.value(row, u"LOCALIDADE"_s);
+        const QVariant name = groups.value(row, u"LOCALIDADE"_s);
         // A visit may keep the code of a place deleted since.
         bar.place = name.isNull() ? u"Local %1"_s.arg(id) : name.toString();
-        bar.visits += byPlace.value(row, u"VISITAS"_s).toInt();
+        bar.visits += n;
     }
-    byPlace.close();
+    groups.close();
+    for (PeriodBar &bar : r.byPeriod)
+        for (auto it = perDay.lowerBound(bar.first); it != perDay.end() && it.key() <= bar.last; ++it)
+            bar.visits += it.value();
+
     r.gatehouses.sort(Qt::CaseInsensitive);
     QList<PlaceBar> ranked = places.values();
     std::sort(ranked.begin(), ranked.end(), [](const PlaceBar &a, const PlaceBar &b) {

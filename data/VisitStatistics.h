@@ -15,7 +15,8 @@ class FDConnection;
 // The figures a manager asks of the visits of a period: how many, how many
 // people and how many new, when they come, where to and for how long. The
 // database counts (grouped queries, every value bound); what comes back is
-// a few rows per day at most, summed here into the charts' bars.
+// a row per day, hour, place and gatehouse that had visits, summed here
+// into the figures and the charts' bars.
 namespace VisitStatistics {
 
 // A period of more than 92 days (both ends counted) is shown by calendar
