@@ -319,6 +319,31 @@ private slots:
         QCOMPARE(time.isValid() && time >= QTime(10, 0), bucket >= 0);
     }
 
+    // Twelve places with 12, 11 ... 1 visits: the first ten, then the
+    // other two summed.
+    void topTenPlacesAndTheRestAsOthers()
+    {
+        QVERIFY(start());
+        QList<Visit> visits;
+        for (int place = 1; place <= 12; ++place) {
+            if (place > 5) {
+                FDQuery q(m_conn.get(), {u"INSERT INTO LOCALIDADES (ID, LOCALIDADE) VALUES (:ID, :NOME)"_s});
+                q.setParam(u"ID"_s, place);
+                q.setParam(u"NOME"_s, u"SALA %1"_s.arg(place, 2, 10, QChar(u'0')));
+                q.execute();
+            }
+            for (int n = 0; n < 13 - place; ++n)
+                visits.append({u"P"_s, {2026, 3, 3}, {9, 0}, place, 0, QVariant(), u"PORTARIA LESTE"_s});
+        }
+        store(visits);
+        const Result r = read(*m_conn, period);
+        QCOMPARE(r.visits, 78);
+        QCOMPARE(places(r), (QStringList{u"ADMINISTRAÇÃO=12"_s, u"BLOCO A - APARTAMENTOS=11"_s,
+                                         u"BLOCO B - APARTAMENTOS=10"_s, u"MANUTENÇÃO=9"_s, u"SALÃO DE FESTAS=8"_s,
+                                         u"SALA 06=7"_s, u"SALA 07=6"_s, u"SALA 08=5"_s, u"SALA 09=4"_s,
+                                         u"SALA 10=3"_s, u"Outros=3"_s}));
+    }
+
     // The visits of the period, one at a time, in the report's columns.
     void visitsOfThePeriodInOrder()
     {
