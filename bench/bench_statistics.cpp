@@ -5,7 +5,8 @@
 // and painted (or the spreadsheet is written), and the longest time the
 // window went without painting meanwhile (a timer asks it to repaint every
 // 10 ms). The peak memory is the process's, read by /usr/bin/time -v; the
-// database is opened embedded, so it includes the engine's own.
+// database is opened embedded, so it includes the engine's own. For the
+// spreadsheet the program also prints the peak of the export alone.
 //
 // On a copy of the large database made by bench/generate-large-database
 // (never on the original; the statistics only read):
@@ -38,6 +39,29 @@
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+// A line of /proc/self/status, in kB ("VmRSS", "VmHWM").
+long statusKb(const char *name)
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(name))
+            return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Starts the peak resident size afresh at the present size (Linux).
+void resetPeak()
+{
+    QFile clear(u"/proc/self/clear_refs"_s);
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+} // namespace
+
 
 int main(int argc, char *argv[])
 {
@@ -108,6 +132,10 @@ int main(int argc, char *argv[])
         QTemporaryDir dir;
         const QString path = dir.filePath(u"estatisticas.xlsx"_s);
         answerer.chooseFile(path);
+        // The counting's own peak (the engine sorts the period's groups)
+        // is not the spreadsheet's: the peak starts again here.
+        const long before = statusKb("VmRSS");
+        resetPeak();
         QElapsedTimer writing;
         writing.start();
         tab->btnExportarPlanilha->click();
@@ -118,6 +146,8 @@ int main(int argc, char *argv[])
                     qPrintable(tab->lblEstatVisitas->text()), counted);
         std::printf("spreadsheet: %lld ms, %lld bytes; longest time without painting: %lld ms\n",
                     writing.elapsed(), QFileInfo(path).size(), longestGap);
+        std::printf("resident before the spreadsheet: %ld kB; peak while writing it: %ld kB\n", before,
+                    statusKb("VmHWM"));
         std::printf("messages: %s\n", qPrintable(answerer.texts().join(u" | "_s)));
     }
     delete Form_Principal;
