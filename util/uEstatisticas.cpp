@@ -7,6 +7,7 @@
 #include "ui/Spreadsheet.h"
 #include "ui/StandardErrorBox.h"
 #include "ui/TabOrder.h"
+#include "ui/TypicalText.h"
 #include "util/RelatorioEstatisticas.h"
 #include "util/uDM.h"
 
@@ -42,6 +43,14 @@ TFrameEstatisticas::TFrameEstatisticas(QWidget *parent)
         view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         m_graficos.append(view);
     }
+    // Room for a full-length place and gatehouse, and for the longest
+    // word of what is under way.
+    const QFontMetrics fm(font());
+    cboEstatLocal->setMinimumWidth(fm.horizontalAdvance(TypicalText::place) + 40);
+    cboEstatPortaria->setMinimumWidth(fm.horizontalAdvance(TypicalText::gatehouse) + 40);
+    lblEstatSituacao->setMinimumWidth(fm.horizontalAdvance(u"Gravando a planilha..."_s) + 8);
+    lblEstatSituacao->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
     // Until the first count, every chart stands with its bars at 0.
     mostra(VisitStatistics::Result{});
     scrollGraficos->viewport()->installEventFilter(this);
