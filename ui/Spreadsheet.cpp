@@ -199,9 +199,13 @@ QVariant Spreadsheet::cell(const QVariant &value, bool timeText)
     return time.isValid() ? QVariant(time) : value;
 }
 
-void Spreadsheet::addRows(const FDQuery &dataset, const QList<Column> &columns)
+void Spreadsheet::addRows(const FDQuery &dataset, const QList<Column> &columns, const QString &unread)
 {
-    FDQuery again(dataset.connection(), dataset.sqlLines());
+    QStringList sql = dataset.sqlLines();
+    if (!unread.isEmpty())
+        for (QString &line : sql)
+            line.replace(unread + u", "_s, QString());
+    FDQuery again(dataset.connection(), sql);
     for (const QString &name : dataset.paramNames())
         again.setParam(name, dataset.param(name));
     again.forEachRow([&](const QSqlRecord &record) { addRow(values(record, columns)); });

@@ -70,7 +70,8 @@ public:
 
     // Every row of the dataset's statement, with the values it holds now,
     // read again and written as it comes: the dataset itself is not moved.
-    void addRows(const FDQuery &dataset, const QList<Column> &columns);
+    // A column of the select list not written (a photo) may be left unread.
+    void addRows(const FDQuery &dataset, const QList<Column> &columns, const QString &unread = QString());
 
     // Days since the spreadsheet's day 0, 30 December 1899, with the time
     // of day as the fraction.

@@ -41,7 +41,7 @@ void imprime(const QString &documento, QWidget *parent)
             planilha.addRow({u"Período"_s, q->param(q->paramNames().at(1)), q->param(q->paramNames().at(2))});
             planilha.skipRow();
             planilha.addHeading(Spreadsheet::captions(colunas));
-            planilha.addRows(*q, colunas);
+            planilha.addRows(*q, colunas, u"VISITANTES.FOTO"_s);
             planilha.close();
         });
         preview.exec();

@@ -91,7 +91,7 @@ void imprime(const QString &portaria, QWidget *parent)
             planilha.addRow({u"Emitido em"_s, emitidoEm});
             planilha.skipRow();
             planilha.addHeading(Spreadsheet::captions(*colunas));
-            planilha.addRows(*dados, *colunas);
+            planilha.addRows(*dados, *colunas, u"VISITANTES.FOTO"_s);
         }
         planilha.close();
     });

@@ -118,7 +118,7 @@ void TForm_Relatorios::imprime(FDQuery *query, const Report::Layout &layout, con
                 planilha.addRow({filtro});
             planilha.skipRow();
             planilha.addHeading(Spreadsheet::captions(colunas));
-            planilha.addRows(*query, colunas);
+            planilha.addRows(*query, colunas, u"VISITANTES.FOTO"_s);
             planilha.close();
         });
         preview.exec();
