@@ -119,6 +119,10 @@ int main(int argc, char *argv[])
         repaint.stop();
         tab->grab();   // the figures and the five charts painted
         const qint64 ms = total.elapsed();
+        if (const QByteArray folder = qgetenv("QUELMORA_SCREENSHOTS"); !folder.isEmpty()) {
+            Form_Principal->resize(1366, 900);
+            Form_Principal->grab().save(QString::fromLocal8Bit(folder) + u"/estatisticas-%1-%2.png"_s.arg(args.at(2), args.at(3)));
+        }
         std::printf("period %s to %s: %s, %s, %s, %s\n", qPrintable(args.at(2)), qPrintable(args.at(3)),
                     qPrintable(tab->lblEstatVisitas->text()), qPrintable(tab->lblEstatVisitantes->text()),
                     qPrintable(tab->lblEstatPrimeiraVisita->text()), qPrintable(tab->lblEstatPermanencia->text()));
