@@ -174,6 +174,22 @@ int FDQuery::countAll()
     return count.value(0, count.fieldNames().value(0)).toInt();
 }
 
+void FDQuery::forEachRow(const std::function<void(const QSqlRecord &row)> &row)
+{
+    checkParamsSet();
+    // A read: its transaction is rolled back, leaving no trace.
+    m_connection->runInTransaction(
+        [&](QSqlQuery &query) {
+            query.setForwardOnly(true);
+            if (!prepareAndBind(query) || !query.exec())
+                return query.lastError();
+            while (query.next())
+                row(query.record());
+            return query.lastError();
+        },
+        FDConnection::Ending::RollBack);
+}
+
 void FDQuery::releaseRowsBefore(int row)
 {
     for (int r = 0; r < qMin(row, int(m_rows.size())); ++r)

@@ -9,6 +9,7 @@
 
 #include "data/SqlParameters.h"
 
+#include <functional>
 #include <memory>
 
 class QSqlQuery;
@@ -75,6 +76,12 @@ public:
     // How many rows the query returns, counted by the server (the rows are
     // not read).
     int countAll();
+
+    // Runs the statement with the values set and hands each row to `row`
+    // as it comes, keeping none: an export of any number of rows needs the
+    // memory of one. The query's own rows are left as they are. Throws
+    // DatabaseError on failure.
+    void forEachRow(const std::function<void(const QSqlRecord &row)> &row);
 
     // Frees the values of the rows before the given one (a report that has
     // drawn them); they read as null afterwards. The row count stays.

@@ -51,6 +51,13 @@ Renderer::Renderer(Layout layout, QList<FDQuery *> datasets)
     }
 }
 
+Renderer::Renderer(Layout layout)
+    : Renderer(std::move(layout), QList<FDQuery *>{})
+{
+    for (Source &source : m_sources)
+        source.totalRows = 0;
+}
+
 void Renderer::setTotalRows(int section, int rows)
 {
     m_sources[section].totalRows = rows;
@@ -372,6 +379,14 @@ void Renderer::drawBand(QPainter &p, double pxPerMm, const Band &band, double to
         }
         case Element::Kind::Image:
             p.drawImage(r, e.image);
+            break;
+        case Element::Kind::Drawing:
+            if (e.draw) {
+                p.save();
+                p.setClipRect(r);
+                e.draw(p, r);
+                p.restore();
+            }
             break;
         case Element::Kind::Rule: {
             QPen pen(Qt::black);

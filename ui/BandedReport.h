@@ -27,7 +27,9 @@ namespace Report {
 struct Element
 {
     // PageNumber: text with %1 for the page and %2 for the page count.
-    enum class Kind { Label, Field, Picture, Image, Rule, Count, PageNumber };
+    // Drawing: painted by `draw` into its box (a chart), in the device's
+    // own resolution, so that a PDF keeps its lines and texts.
+    enum class Kind { Label, Field, Picture, Image, Rule, Count, PageNumber, Drawing };
     Kind kind = Kind::Label;
     QRectF mm;                  // left, top, width, height
     QString text;               // Label, PageNumber
@@ -37,6 +39,7 @@ struct Element
     Qt::Alignment align = Qt::AlignLeft;
     QImage image;               // Image: a picture of the layout itself
     double lineWidthPt = 0.75;  // Rule
+    std::function<void(QPainter &painter, const QRectF &box)> draw;   // Drawing
 };
 
 // The elements as layouts write them: position and size in millimetres.
@@ -79,6 +82,9 @@ public:
     Renderer(Layout layout, FDQuery *dataset);
     // A layout with sections: one dataset for each, in the same order.
     Renderer(Layout layout, QList<FDQuery *> datasets);
+    // A layout of fixed bands only: its sections print their titles (and
+    // empty bands), none reads a dataset.
+    explicit Renderer(Layout layout);
 
     // A dataset read as it is drawn: the number of rows it will give, and
     // how to read it again from the start. Rows are released once drawn, so

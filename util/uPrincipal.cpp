@@ -17,8 +17,10 @@
 #include "util/uPrivacidade.h"
 #include "util/uRestricoes.h"
 #include "util/uAnfitrioes.h"
+#include "util/uEstatisticas.h"
 
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -32,6 +34,11 @@ using namespace Qt::StringLiterals;
 using Util::DM;
 
 TForm_Principal *Form_Principal = nullptr;
+
+namespace {
+// The tabs stand this far from every edge of the window.
+constexpr int margemAbas = 16;
+} // namespace
 
 TForm_Principal::TForm_Principal(QWidget *parent)
     : QWidget(parent)
@@ -101,6 +108,11 @@ TForm_Principal::TForm_Principal(QWidget *parent)
     PageControl1->addTab(new TFrameRestricoes(PageControl1), TFrameRestricoes::caption());
     PageControl1->addTab(new TFrameAnfitrioes(PageControl1), TFrameAnfitrioes::caption());
     PageControl1->insertTab(2, new TFramePrivacidade(PageControl1), TFramePrivacidade::caption());
+    PageControl1->addTab(new TFrameEstatisticas(PageControl1), TFrameEstatisticas::caption());
+
+    // The window may grow (the charts of the statistics want room); the
+    // size it was drawn at is the smallest, and the tabs follow its size.
+    setMinimumSize(size());
 
     EnterKeyRule::install(this);
     HelpManual::install(this, HelpManual::administratorManual());
@@ -111,6 +123,12 @@ TForm_Principal::~TForm_Principal()
 {
     if (Form_Principal == this)
         Form_Principal = nullptr;
+}
+
+void TForm_Principal::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    PageControl1->setGeometry(margemAbas, margemAbas, width() - 2 * margemAbas, height() - 2 * margemAbas);
 }
 
 void TForm_Principal::showEvent(QShowEvent *event)

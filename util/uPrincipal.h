@@ -6,7 +6,8 @@
 
 class QToolButton;
 
-// The utility's window: the places and the station's network settings.
+// The utility's window: the places, the station's network settings and the
+// tabs of the other tasks.
 class TForm_Principal : public QWidget, public Ui::TForm_Principal
 {
     Q_OBJECT
@@ -22,6 +23,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void FormShow();

@@ -4,6 +4,7 @@
 
 #include "ui/Messages.h"
 #include "ui/StandardErrorBox.h"
+#include "data/WaitCursor.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -60,6 +61,8 @@ ReportPreview::ReportPreview(const Report::Renderer &renderer, QWidget *parent)
     bar->addSeparator();
     bar->addAction(u"Imprimir"_s, this, &ReportPreview::print);
     bar->addAction(u"Salvar PDF"_s, this, &ReportPreview::saveAsPdf);
+    m_saveSpreadsheet = bar->addAction(u"Salvar Planilha"_s, this, &ReportPreview::saveAsSpreadsheet);
+    m_saveSpreadsheet->setVisible(false);
     bar->addAction(u"Fechar"_s, this, &QDialog::accept);
 
     // Each page's name under its picture, so the narrow list shows both.
@@ -140,4 +143,28 @@ void ReportPreview::saveAsPdf()
     if (path.isEmpty())
         return;
     StandardErrorBox::run([&] { m_renderer.renderToPdf(path.endsWith(u".pdf"_s, Qt::CaseInsensitive) ? path : path + u".pdf"_s); });
+}
+
+void ReportPreview::setSpreadsheet(SpreadsheetWriter write)
+{
+    m_writeSpreadsheet = std::move(write);
+    m_saveSpreadsheet->setVisible(bool(m_writeSpreadsheet));
+    if (auto *bar = findChild<QToolBar *>())
+        resize(qMax(width(), bar->sizeHint().width()), height());
+}
+
+void ReportPreview::saveAsSpreadsheet()
+{
+    if (!m_writeSpreadsheet)
+        return;
+    QString path = QFileDialog::getSaveFileName(this, u"Salvar como planilha"_s, QString(),
+                                                u"Planilha (*.xlsx)"_s);
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(u".xlsx"_s, Qt::CaseInsensitive))
+        path += u".xlsx"_s;
+    StandardErrorBox::run([&] {
+        WaitCursor wait;
+        m_writeSpreadsheet(path);
+    });
 }

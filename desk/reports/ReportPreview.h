@@ -4,6 +4,9 @@
 
 #include <QDialog>
 
+#include <functional>
+
+class QAction;
 class QLineEdit;
 class QListWidget;
 class ReportPageView;
@@ -29,9 +32,17 @@ public:
     void print();
     void saveAsPdf();
 
+    // Offers "Salvar Planilha" beside "Salvar PDF": the report's rows and
+    // columns written by `write` to the .xlsx file chosen.
+    using SpreadsheetWriter = std::function<void(const QString &path)>;
+    void setSpreadsheet(SpreadsheetWriter write);
+    void saveAsSpreadsheet();
+
 private:
     const Report::Renderer &m_renderer;
     ReportPageView *m_view;
     QListWidget *m_thumbnails;
     QLineEdit *m_search;
+    QAction *m_saveSpreadsheet;
+    SpreadsheetWriter m_writeSpreadsheet;
 };

@@ -7,6 +7,7 @@
 #include "data/DateText.h"
 #include "ui/Messages.h"
 #include "ui/StandardErrorBox.h"
+#include "ui/Spreadsheet.h"
 #include "ui/TabOrder.h"
 
 #include <QShowEvent>
@@ -69,16 +70,20 @@ void TForm_Relatorios::btImprimirClick()
 
 void TForm_Relatorios::ImprimeVisitantePorData()
 {
-    imprime(DM->qryVisitasPorData, ReportLayouts::visitantePorPeriodo(), {});
+    imprime(DM->qryVisitasPorData, ReportLayouts::visitantePorPeriodo(), {}, u"Visitas por Data"_s,
+            u"Visitas por Data"_s, {});
 }
 
 void TForm_Relatorios::ImprimeVisitantePorDataELocalidade()
 {
     imprime(DM->qryVisitasPorDataPorLocalidade, ReportLayouts::visitantePorPeriodoELocal(),
-            {DBLookupComboBox_LocalVisitado->keyValue()});
+            {DBLookupComboBox_LocalVisitado->keyValue()}, u"Visitas por Período e Localidade"_s,
+            u"Por Período e Localidade"_s,
+            {u"Local: "_s + DBLookupComboBox_LocalVisitado->currentText()});
 }
 
-void TForm_Relatorios::imprime(FDQuery *query, const Report::Layout &layout, const QVariantList &moreParams)
+void TForm_Relatorios::imprime(FDQuery *query, const Report::Layout &layout, const QVariantList &moreParams,
+                               const QString &titulo, const QString &folha, const QStringList &filtros)
 {
     StandardErrorBox::run([&] {
         query->close();
@@ -99,6 +104,23 @@ void TForm_Relatorios::imprime(FDQuery *query, const Report::Layout &layout, con
             query->close();
             query->open();
         });
-        ReportPreview(report, this).exec();
+        ReportPreview preview(report, this);
+        // The same rows and columns, the photos left out.
+        const QString periodo = u"Período: %1 a %2"_s.arg(DateText::format(query->param(query->paramNames().at(0)).toDate()),
+                                                          DateText::format(query->param(query->paramNames().at(1)).toDate()));
+        preview.setSpreadsheet([query, titulo, folha, periodo, filtros](const QString &path) {
+            const QList<Spreadsheet::Column> colunas = Spreadsheet::visitColumns();
+            Spreadsheet planilha(path);
+            planilha.addSheet(folha, Spreadsheet::widths(colunas));
+            planilha.addTitle(titulo);
+            planilha.addRow({periodo});
+            for (const QString &filtro : filtros)
+                planilha.addRow({filtro});
+            planilha.skipRow();
+            planilha.addHeading(Spreadsheet::captions(colunas));
+            planilha.addRows(*query, colunas, u"VISITANTES.FOTO"_s);
+            planilha.close();
+        });
+        preview.exec();
     });
 }

@@ -26,7 +26,8 @@ private:
     void RadioGroup1Click();
     void btImprimirClick();
     // The period from the date boxes, then the other parameters, in order.
-    void imprime(FDQuery *query, const Report::Layout &layout, const QVariantList &moreParams);
+    void imprime(FDQuery *query, const Report::Layout &layout, const QVariantList &moreParams, const QString &titulo,
+                 const QString &folha, const QStringList &filtros);
 };
 
 extern TForm_Relatorios *Form_Relatorios;

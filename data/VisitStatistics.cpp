@@ -1,0 +1,279 @@
+#include "data/VisitStatistics.h"
+
+#include "data/FDConnection.h"
+#include "data/FDQuery.h"
+
+#include <QHash>
+#include <QMap>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <exception>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace VisitStatistics {
+
+namespace {
+
+// The conditions of the period and filters on VISITAS V; the values are
+// bound by setFilter().
+QString whereClause(const Filter &filter)
+{
+    QString where = u"WHERE V.DATA_VISITA >= :INICIO AND V.DATA_VISITA <= :FIM"_s;
+    if (!filter.place.isNull())
+        where += u" AND V.ID_LOCAL_VISITADO = :LOCAL"_s;
+    if (!filter.gatehouse.isEmpty())
+        where += u" AND V.PORTARIA = :PORTARIA"_s;
+    return where;
+}
+
+void setFilter(FDQuery &q, const Filter &filter)
+{
+    q.setParam(u"INICIO"_s, filter.first);
+    q.setParam(u"FIM"_s, filter.last);
+    if (!filter.place.isNull())
+        q.setParam(u"LOCAL"_s, filter.place);
+    if (!filter.gatehouse.isEmpty())
+        q.setParam(u"PORTARIA"_s, filter.gatehouse);
+}
+
+// A visit's stay in seconds, null when it is not known. The leaving text is
+// cast only once it reads as a time, so no text makes the query fail. The
+// desk writes HH:MM:SS, tried first with the cheaper pattern; other forms
+// (one-digit hour, no seconds, blanks around) with the full one.
+const QString staySeconds =
+    u"CASE WHEN V.CRACHA > 0 AND V.HORA_VISITA IS NOT NULL"_s
+    u" AND (V.HORA_SAIDA SIMILAR TO '[0-2][0-9]:[0-5][0-9]:[0-5][0-9]' AND V.HORA_SAIDA < '24'"_s
+    u" OR TRIM(V.HORA_SAIDA) SIMILAR TO '([01]?[0-9]|2[0-3]):[0-5][0-9](:[0-5][0-9])?')"_s
+    u" THEN NULLIF(MAXVALUE(DATEDIFF(SECOND FROM V.HORA_VISITA"_s
+    u" TO CAST(TRIM(V.HORA_SAIDA) AS TIME)), -1), -1) END"_s;
+
+// The visits of the period in groups of one day, hour of entry, place and
+// gatehouse, with their stays by bucket: one reading of the period gives
+// every chart, and the gatehouses of the period whatever the filters,
+// which are applied to these groups. The stay is worked out in a union's
+// branch so that the engine computes it once per visit: an expression of a
+// plain derived table is computed again at every use.
+QStringList groupsSql()
+{
+    QStringList buckets;
+    for (size_t b = 0; b < stayBucketStarts.size(); ++b) {
+        const int from = stayBucketStarts.at(b) * 60;
+        if (b + 1 < stayBucketStarts.size())
+            buckets.append(u"SUM(IIF(S >= %1 AND S < %2, 1, 0)) AS F%3"_s.arg(from).arg(stayBucketStarts.at(b + 1) * 60).arg(b));
+        else
+            buckets.append(u"SUM(IIF(S >= %1, 1, 0)) AS F%2"_s.arg(from).arg(b));
+    }
+    return {u"SELECT G.*, L.LOCALIDADE FROM ("_s,
+            u"  SELECT DIA, HORA, ID_LOCAL, PORTARIA, COUNT(*) AS VISITAS, "_s + buckets.join(u", "_s) + u","_s,
+            u"    SUM(S) AS SEGUNDOS, COUNT(S) AS PERMANENCIAS"_s,
+            u"  FROM (SELECT V.DATA_VISITA AS DIA, EXTRACT(HOUR FROM V.HORA_VISITA) AS HORA,"_s,
+            u"          V.ID_LOCAL_VISITADO AS ID_LOCAL, V.PORTARIA, "_s + staySeconds + u" AS S"_s,
+            u"        FROM VISITAS V WHERE V.DATA_VISITA >= :INICIO AND V.DATA_VISITA <= :FIM"_s,
+            u"        UNION ALL SELECT NULL, NULL, NULL, NULL, NULL FROM RDB$DATABASE WHERE 1 = 0) X"_s,
+            u"  GROUP BY DIA, HORA, ID_LOCAL, PORTARIA) G"_s,
+            u"LEFT JOIN LOCALIDADES L ON L.ID = G.ID_LOCAL"_s};
+}
+
+// Distinct visitors, and of them those with no visit before the period
+// (an index of VISITAS leads by document and date).
+QStringList visitorsSql(const Filter &filter)
+{
+    return {u"SELECT COUNT(*) AS VISITANTES,"_s,
+            u"  SUM(IIF(NOT EXISTS (SELECT 1 FROM VISITAS E WHERE E.CPF = D.CPF AND E.DATA_VISITA < :INICIO),"_s,
+            u"      1, 0)) AS NOVOS"_s,
+            u"FROM (SELECT DISTINCT V.CPF FROM VISITAS V "_s + whereClause(filter) + u") D"_s};
+}
+
+struct Visitors
+{
+    int visitors = 0;
+    int firstVisits = 0;
+};
+
+Visitors readVisitors(FDConnection &connection, const Filter &filter)
+{
+    FDQuery q(&connection, visitorsSql(filter));
+    setFilter(q, filter);
+    q.open();
+    return {q.value(0, u"VISITANTES"_s).toInt(), q.value(0, u"NOVOS"_s).toInt()};
+}
+
+QList<PeriodBar> emptyBars(const QDate &first, const QDate &last, Grouping grouping)
+{
+    QList<PeriodBar> bars;
+    QDate day = first;
+    while (day.isValid() && day <= last) {
+        QDate end = day;
+        if (grouping == Grouping::Week)
+            end = day.addDays(7 - day.dayOfWeek());
+        else if (grouping == Grouping::Month)
+            end = QDate(day.year(), day.month(), day.daysInMonth());
+        end = std::min(end, last);
+        bars.append({day, end, 0});
+        day = end.addDays(1);
+    }
+    return bars;
+}
+
+} // namespace
+
+Grouping groupingFor(const QDate &first, const QDate &last)
+{
+    const qint64 days = first.daysTo(last) + 1;
+    if (days > 731)
+        return Grouping::Month;
+    if (days > 92)
+        return Grouping::Week;
+    return Grouping::Day;
+}
+
+int Result::averageStayMinutes() const
+{
+    return stays > 0 ? int(staySeconds / stays / 60) : -1;
+}
+
+QString stayText(int minutes)
+{
+    if (minutes < 0)
+        return u"-"_s;
+    return u"%1 h %2 min"_s.arg(minutes / 60).arg(minutes % 60, 2, 10, QChar(u'0'));
+}
+
+QTime leavingTime(const QString &text)
+{
+    static const QRegularExpression pattern(u"^([01]?[0-9]|2[0-3]):([0-5][0-9])(?::([0-5][0-9]))?$"_s);
+    const QRegularExpressionMatch m = pattern.match(text.trimmed());
+    if (!m.hasMatch())
+        return QTime();
+    return QTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).isEmpty() ? 0 : m.captured(3).toInt());
+}
+
+Result read(FDConnection &connection, const Filter &filter)
+{
+    Result r;
+    r.grouping = groupingFor(filter.first, filter.last);
+    r.byPeriod = emptyBars(filter.first, filter.last, r.grouping);
+    if (filter.first > filter.last)
+        return r;
+
+    // The visitors take as long as the rest together: they are counted at
+    // the same time, over a connection of their own.
+    Visitors visitors;
+    std::exception_ptr visitorsFailure;
+    QList<std::pair<QString, QString>> settings;
+    for (const QString &name : connection.paramNames())
+        settings.append({name, connection.param(name)});
+    std::thread visitorsThread([&] {
+        try {
+            FDConnection own;
+            for (const auto &s : settings)
+                own.setParam(s.first, s.second);
+            visitors = readVisitors(own, filter);
+        } catch (...) {
+            visitorsFailure = std::current_exception();
+        }
+    });
+    struct Join
+    {
+        std::thread &t;
+        ~Join()
+        {
+            if (t.joinable())
+                t.join();
+        }
+    } join{visitorsThread};
+
+    FDQuery groups(&connection, groupsSql());
+    groups.setParam(u"INICIO"_s, filter.first);
+    groups.setParam(u"FIM"_s, filter.last);
+    groups.open();
+    QMap<QDate, int> perDay;
+    QHash<int, PlaceBar> places;
+    for (int row = 0; row < groups.recordCount(); ++row) {
+        const QString gatehouse = groups.value(row, u"PORTARIA"_s).toString();
+        if (!gatehouse.isEmpty() && !r.gatehouses.contains(gatehouse))
+            r.gatehouses.append(gatehouse);
+        const int id = groups.value(row, u"ID_LOCAL"_s).toInt();
+        if (!filter.place.isNull() && id != filter.place.toInt())
+            continue;
+        if (!filter.gatehouse.isEmpty() && gatehouse != filter.gatehouse)
+            continue;
+        const int n = groups.value(row, u"VISITAS"_s).toInt();
+        const QDate day = groups.value(row, u"DIA"_s).toDate();
+        r.visits += n;
+        perDay[day] += n;
+        r.byWeekday[size_t(day.dayOfWeek() - 1)] += n;
+        const QVariant hour = groups.value(row, u"HORA"_s);
+        if (!hour.isNull() && hour.toInt() >= 0 && hour.toInt() < 24)
+            r.byHour[size_t(hour.toInt())] += n;
+        for (size_t b = 0; b < r.byStay.size(); ++b)
+            r.byStay[b] += groups.value(row, u"F%1"_s.arg(b)).toInt();
+        r.staySeconds += groups.value(row, u"SEGUNDOS"_s).toLongLong();
+        r.stays += groups.value(row, u"PERMANENCIAS"_s).toInt();
+        PlaceBar &bar = places[id];
+        const QVariant name = groups.value(row, u"LOCALIDADE"_s);
+        // A visit may keep the code of a place deleted since.
+        bar.place = name.isNull() ? u"Local %1"_s.arg(id) : name.toString();
+        bar.visits += n;
+    }
+    groups.close();
+    for (PeriodBar &bar : r.byPeriod)
+        for (auto it = perDay.lowerBound(bar.first); it != perDay.end() && it.key() <= bar.last; ++it)
+            bar.visits += it.value();
+
+    r.gatehouses.sort(Qt::CaseInsensitive);
+    QList<PlaceBar> ranked = places.values();
+    std::sort(ranked.begin(), ranked.end(), [](const PlaceBar &a, const PlaceBar &b) {
+        if (a.visits != b.visits)
+            return a.visits > b.visits;
+        return a.place.localeAwareCompare(b.place) < 0;
+    });
+    if (ranked.isEmpty()) {
+        // Nothing counted: the places that could have been, at 0.
+        for (const auto &[id, name] : placesList(connection))
+            if (filter.place.isNull() || id == filter.place.toInt())
+                ranked.append({name, 0});
+    }
+    r.places = ranked.mid(0, topPlaces);
+    if (ranked.size() > topPlaces) {
+        PlaceBar others{u"Outros"_s, 0};
+        for (qsizetype i = topPlaces; i < ranked.size(); ++i)
+            others.visits += ranked.at(i).visits;
+        r.places.append(others);
+    }
+
+    visitorsThread.join();
+    if (visitorsFailure)
+        std::rethrow_exception(visitorsFailure);
+    r.visitors = visitors.visitors;
+    r.firstVisits = visitors.firstVisits;
+    return r;
+}
+
+QList<std::pair<int, QString>> placesList(FDConnection &connection)
+{
+    FDQuery q(&connection, {u"SELECT ID, LOCALIDADE FROM LOCALIDADES WHERE ID IS NOT NULL ORDER BY LOCALIDADE, ID"_s});
+    q.open();
+    QList<std::pair<int, QString>> out;
+    for (int row = 0; row < q.recordCount(); ++row)
+        out.append({q.value(row, u"ID"_s).toInt(), q.value(row, u"LOCALIDADE"_s).toString()});
+    return out;
+}
+
+void forEachVisit(FDConnection &connection, const Filter &filter,
+                  const std::function<void(const QSqlRecord &visit)> &visit)
+{
+    FDQuery q(&connection,
+              {u"SELECT V.CPF, V.VISITADO, V.DATA_VISITA, V.HORA_VISITA, V.HORA_SAIDA, V.PORTARIA, V.LIBERADO_POR,"_s,
+               u"V.ID_LOCAL_VISITADO, P.TIPO, P.VECTO_INTEGRACAO, P.NOME, P.EMPRESA, P.OBS, L.LOCALIDADE"_s,
+               u"FROM VISITAS V LEFT JOIN VISITANTES P ON P.CPF = V.CPF"_s,
+               u"LEFT JOIN LOCALIDADES L ON L.ID = V.ID_LOCAL_VISITADO"_s, whereClause(filter),
+               u"ORDER BY V.DATA_VISITA, V.HORA_VISITA"_s});
+    setFilter(q, filter);
+    q.forEachRow(visit);
+}
+
+} // namespace VisitStatistics

@@ -1,0 +1,376 @@
+// The statistics of a period counted by the database, on real databases
+// (embedded and through the server): a fixture whose every number is
+// known, the filters, the empty period, the grouping by week and month at
+// the period's ends, the leaving texts that are no time, and a database
+// of an older release.
+#include "../support/TestDatabase.h"
+
+#include "data/FDConnection.h"
+#include "data/FDQuery.h"
+#include "data/VisitStatistics.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace VisitStatistics;
+
+namespace {
+
+struct Visit
+{
+    QString cpf;
+    QDate date;
+    QTime entry;
+    int place;
+    int badge;
+    QVariant leaving;   // the text, or null
+    QString gatehouse;
+};
+
+// Week of Monday 2 March 2026 to Sunday 15 March 2026, and around it.
+const QList<Visit> fixture{
+    {u"A"_s, {2026, 2, 20}, {9, 0}, 1, 1, u"09:30:00"_s, u"PORTARIA OESTE"_s},    // before the period
+    {u"A"_s, {2026, 3, 1}, {9, 0}, 1, 2, u"09:30:00"_s, u"PORTARIA OESTE"_s},     // the day before
+    {u"A"_s, {2026, 3, 2}, {8, 10}, 1, 5, u"08:20:00"_s, u"PORTARIA NORTE"_s},    // 10 min
+    {u"B"_s, {2026, 3, 2}, {9, 0}, 2, 6, u"09:45:30"_s, u"PORTARIA NORTE"_s},     // 45.5 min
+    {u"B"_s, {2026, 3, 4}, {14, 0}, 2, 7, u"16:30:00"_s, u"PORTARIA SUL"_s},      // 150 min
+    {u"C"_s, {2026, 3, 7}, QTime(14, 59, 59), 3, 8, u"19:00:00"_s, u"PORTARIA SUL"_s},   // 240 min 1 s
+    {u"D"_s, {2026, 3, 15}, {23, 30}, 2, 0, u"23:50:00"_s, u"PORTARIA LESTE"_s},  // no badge: no stay
+    {u"E"_s, {2026, 3, 10}, {10, 0}, 4, 9, u"abc"_s, u"PORTARIA LESTE"_s},        // not a time
+    {u"E"_s, {2026, 3, 11}, {11, 0}, 2, 10, u"10:00:00"_s, u"PORTARIA LESTE"_s},  // before the entry
+    {u"A"_s, {2026, 3, 12}, {7, 0}, 1, 11, QVariant(), u"PORTARIA LESTE"_s},      // still inside
+    {u"C"_s, {2026, 3, 13}, {12, 0}, 5, 12, u"12:15:00"_s, u"PORTARIA LESTE"_s},  // 15 min exactly
+    {u"F"_s, {2026, 3, 16}, {9, 0}, 1, 13, u"09:10:00"_s, u"PORTARIA OESTE"_s},   // the day after
+};
+
+const Filter period{QDate(2026, 3, 2), QDate(2026, 3, 15), QVariant(), QString()};
+
+QList<int> values(const QList<PeriodBar> &bars)
+{
+    QList<int> out;
+    for (const PeriodBar &b : bars)
+        out.append(b.visits);
+    return out;
+}
+
+QStringList places(const Result &r)
+{
+    QStringList out;
+    for (const PlaceBar &p : r.places)
+        out.append(u"%1=%2"_s.arg(p.place).arg(p.visits));
+    return out;
+}
+
+template <size_t N>
+QList<int> list(const std::array<int, N> &a)
+{
+    return QList<int>(a.begin(), a.end());
+}
+
+} // namespace
+
+class TestStatistics : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<FDConnection> m_conn;
+
+    bool start(const QString &beforeStep = QString())
+    {
+        QFETCH_GLOBAL(int, access);
+        m_db = std::make_unique<TestDatabase>(TestDatabase::Access(access), true, beforeStep);
+        if (!m_db->isValid()) {
+            qWarning("%s", qPrintable(m_db->error()));
+            return false;
+        }
+        m_conn = std::make_unique<FDConnection>();
+        m_db->configure(m_conn.get());
+        return true;
+    }
+
+    void store(const QList<Visit> &visits)
+    {
+        for (const Visit &v : visits) {
+            FDQuery q(m_conn.get(),
+                      {u"INSERT INTO VISITAS (CPF, ID_LOCAL_VISITADO, VISITADO, DATA_VISITA, HORA_VISITA, CRACHA,"_s,
+                       u"SITUACAO_CRACHA, HORA_SAIDA, PORTARIA, LIBERADO_POR) VALUES (:CPF, :LOCAL, 'SR. PRADO',"_s,
+                       u":DATA, :HORA, :CRACHA, :SITUACAO, :SAIDA, :PORTARIA, 'ZELADOR')"_s});
+            q.setParam(u"CPF"_s, v.cpf);
+            q.setParam(u"LOCAL"_s, v.place);
+            q.setParam(u"DATA"_s, v.date);
+            q.setParam(u"HORA"_s, v.entry);
+            q.setParam(u"CRACHA"_s, v.badge);
+            q.setParam(u"SITUACAO"_s, v.leaving.isNull() ? u"ABERTO"_s : u"FECHADO"_s);
+            q.setParam(u"SAIDA"_s, v.leaving.isNull() ? QVariant(QString()) : v.leaving);
+            q.setParam(u"PORTARIA"_s, v.gatehouse);
+            q.execute();
+        }
+    }
+
+private slots:
+    void initTestCase_data()
+    {
+        TestDatabase::addAccessRows();
+    }
+
+    void cleanup()
+    {
+        m_conn.reset();
+        m_db.reset();
+    }
+
+    void everyFigureOfAKnownPeriod()
+    {
+        QVERIFY(start());
+        store(fixture);
+        const Result r = read(*m_conn, period);
+        QCOMPARE(r.visits, 9);
+        QCOMPARE(r.visitors, 5);
+        QCOMPARE(r.firstVisits, 4);   // A came before the period
+        QCOMPARE(r.stays, 5);
+        QCOMPARE(r.staySeconds, qint64(600 + 2730 + 9000 + 14401 + 900));
+        QCOMPARE(r.averageStayMinutes(), 92);   // 5526.2 s
+        QCOMPARE(stayText(r.averageStayMinutes()), u"1 h 32 min"_s);
+        QCOMPARE(r.grouping, Grouping::Day);
+        QCOMPARE(values(r.byPeriod), (QList<int>{2, 0, 1, 0, 0, 1, 0, 0, 1, 1, 1, 1, 0, 1}));
+        QCOMPARE(r.byPeriod.first().first, QDate(2026, 3, 2));
+        QCOMPARE(r.byPeriod.last().last, QDate(2026, 3, 15));
+        QList<int> hours(24, 0);
+        hours[7] = hours[8] = hours[9] = hours[10] = hours[11] = hours[12] = hours[23] = 1;
+        hours[14] = 2;
+        QCOMPARE(list(r.byHour), hours);
+        QCOMPARE(list(r.byWeekday), (QList<int>{2, 1, 2, 1, 1, 1, 1}));
+        QCOMPARE(list(r.byStay), (QList<int>{1, 1, 1, 0, 1, 1}));
+        QCOMPARE(places(r), (QStringList{u"BLOCO A - APARTAMENTOS=4"_s, u"ADMINISTRAÇÃO=2"_s,
+                                         u"BLOCO B - APARTAMENTOS=1"_s, u"MANUTENÇÃO=1"_s, u"SALÃO DE FESTAS=1"_s}));
+        QCOMPARE(r.gatehouses, (QStringList{u"PORTARIA LESTE"_s, u"PORTARIA NORTE"_s, u"PORTARIA SUL"_s}));
+    }
+
+    void filtersByPlaceAndGatehouse_data()
+    {
+        QTest::addColumn<QVariant>("place");
+        QTest::addColumn<QString>("gatehouse");
+        QTest::addColumn<int>("visits");
+        QTest::addColumn<int>("visitors");
+        QTest::addColumn<int>("firstVisits");
+        QTest::addColumn<QString>("stay");
+        QTest::addColumn<QStringList>("places");
+        QTest::newRow("one gatehouse") << QVariant() << u"PORTARIA SUL"_s << 2 << 2 << 2 << u"3 h 15 min"_s
+                                       << QStringList{u"BLOCO A - APARTAMENTOS=1"_s, u"BLOCO B - APARTAMENTOS=1"_s};
+        // A's first visit was elsewhere before the period.
+        QTest::newRow("one place") << QVariant(1) << QString() << 2 << 1 << 0 << u"0 h 10 min"_s
+                                   << QStringList{u"ADMINISTRAÇÃO=2"_s};
+        QTest::newRow("place and gatehouse") << QVariant(2) << u"PORTARIA LESTE"_s << 2 << 2 << 2 << u"-"_s
+                                             << QStringList{u"BLOCO A - APARTAMENTOS=2"_s};
+        QTest::newRow("gatehouse of no visit in the period")
+            << QVariant() << u"PORTARIA OESTE"_s << 0 << 0 << 0 << u"-"_s
+            << QStringList{u"ADMINISTRAÇÃO=0"_s, u"BLOCO A - APARTAMENTOS=0"_s, u"BLOCO B - APARTAMENTOS=0"_s,
+                           u"MANUTENÇÃO=0"_s, u"SALÃO DE FESTAS=0"_s};
+    }
+
+    void filtersByPlaceAndGatehouse()
+    {
+        QFETCH(QVariant, place);
+        QFETCH(QString, gatehouse);
+        QVERIFY(start());
+        store(fixture);
+        Filter f = period;
+        f.place = place;
+        f.gatehouse = gatehouse;
+        const Result r = read(*m_conn, f);
+        QTEST(r.visits, "visits");
+        QTEST(r.visitors, "visitors");
+        QTEST(r.firstVisits, "firstVisits");
+        QTEST(stayText(r.averageStayMinutes()), "stay");
+        QTEST(places(r), "places");
+        int perDay = 0, perHour = 0, perWeekday = 0;
+        for (const PeriodBar &b : r.byPeriod)
+            perDay += b.visits;
+        for (int n : r.byHour)
+            perHour += n;
+        for (int n : r.byWeekday)
+            perWeekday += n;
+        QCOMPARE(perDay, r.visits);
+        QCOMPARE(perHour, r.visits);
+        QCOMPARE(perWeekday, r.visits);
+        // The gatehouses of the period whatever the filters.
+        QCOMPARE(r.gatehouses.size(), 3);
+    }
+
+    void emptyPeriodHasEveryBarAtZero()
+    {
+        QVERIFY(start());
+        store(fixture);
+        const Result r = read(*m_conn, {QDate(2025, 6, 1), QDate(2025, 6, 30), QVariant(), QString()});
+        QCOMPARE(r.visits, 0);
+        QCOMPARE(r.visitors, 0);
+        QCOMPARE(r.firstVisits, 0);
+        QCOMPARE(r.averageStayMinutes(), -1);
+        QCOMPARE(stayText(r.averageStayMinutes()), u"-"_s);
+        QCOMPARE(values(r.byPeriod), QList<int>(30, 0));
+        QCOMPARE(list(r.byHour), QList<int>(24, 0));
+        QCOMPARE(list(r.byWeekday), QList<int>(7, 0));
+        QCOMPARE(list(r.byStay), QList<int>(6, 0));
+        QCOMPARE(r.places.size(), 5);
+        QVERIFY(r.gatehouses.isEmpty());
+    }
+
+    // Weeks run Monday to Sunday and months by the calendar; the bars at the
+    // period's ends cover only the days inside it.
+    void groupingAtThePeriodsEnds_data()
+    {
+        QTest::addColumn<QDate>("first");
+        QTest::addColumn<QDate>("last");
+        QTest::addColumn<QList<QDate>>("visits");
+        QTest::addColumn<int>("grouping");
+        QTest::addColumn<int>("bars");
+        QTest::addColumn<QList<int>>("firstBars");   // the first two and the last two
+        QTest::addColumn<QList<QDate>>("barEnds");   // the first bar's and the last bar's
+
+        // 92 days, both ends counted: still by day.
+        QTest::newRow("92 days by day") << QDate(2026, 1, 7) << QDate(2026, 4, 8)
+                                        << QList<QDate>{{2026, 1, 7}, {2026, 4, 8}, {2026, 4, 9}}
+                                        << int(Grouping::Day) << 92 << QList<int>{1, 0, 0, 1}
+                                        << QList<QDate>{{2026, 1, 7}, {2026, 1, 7}, {2026, 4, 8}, {2026, 4, 8}};
+        // 93 days from a Wednesday to a Thursday.
+        QTest::newRow("93 days by week")
+            << QDate(2026, 1, 7) << QDate(2026, 4, 9)
+            << QList<QDate>{{2026, 1, 6}, {2026, 1, 7}, {2026, 1, 11}, {2026, 1, 12}, {2026, 4, 6}, {2026, 4, 9},
+                            {2026, 4, 10}}
+            << int(Grouping::Week) << 14 << QList<int>{2, 1, 0, 2}
+            << QList<QDate>{{2026, 1, 7}, {2026, 1, 11}, {2026, 4, 6}, {2026, 4, 9}};
+        QTest::newRow("731 days by week") << QDate(2025, 1, 15) << QDate(2027, 1, 15)
+                                          << QList<QDate>{{2025, 1, 15}, {2027, 1, 15}} << int(Grouping::Week)
+                                          << 105 << QList<int>{1, 0, 0, 1}
+                                          << QList<QDate>{{2025, 1, 15}, {2025, 1, 19}, {2027, 1, 11}, {2027, 1, 15}};
+        QTest::newRow("732 days by month")
+            << QDate(2025, 1, 15) << QDate(2027, 1, 16)
+            << QList<QDate>{{2025, 1, 14}, {2025, 1, 15}, {2025, 1, 31}, {2025, 2, 1}, {2027, 1, 1}, {2027, 1, 16},
+                            {2027, 1, 17}}
+            << int(Grouping::Month) << 25 << QList<int>{2, 1, 0, 2}
+            << QList<QDate>{{2025, 1, 15}, {2025, 1, 31}, {2027, 1, 1}, {2027, 1, 16}};
+    }
+
+    void groupingAtThePeriodsEnds()
+    {
+        QFETCH(QDate, first);
+        QFETCH(QDate, last);
+        QFETCH(QList<QDate>, visits);
+        QVERIFY(start());
+        QList<Visit> stored;
+        for (const QDate &d : visits)
+            stored.append({u"X"_s, d, {10, 0}, 1, 0, QVariant(), u"PORTARIA LESTE"_s});
+        store(stored);
+        const Result r = read(*m_conn, {first, last, QVariant(), QString()});
+        QTEST(int(r.grouping), "grouping");
+        QTEST(int(r.byPeriod.size()), "bars");
+        const qsizetype n = r.byPeriod.size();
+        QTEST((QList<int>{r.byPeriod.at(0).visits, r.byPeriod.at(1).visits, r.byPeriod.at(n - 2).visits,
+                          r.byPeriod.at(n - 1).visits}),
+              "firstBars");
+        QTEST((QList<QDate>{r.byPeriod.first().first, r.byPeriod.first().last, r.byPeriod.last().first,
+                            r.byPeriod.last().last}),
+              "barEnds");
+        // Every day of the period in exactly one bar.
+        for (qsizetype i = 1; i < n; ++i)
+            QCOMPARE(r.byPeriod.at(i).first, r.byPeriod.at(i - 1).last.addDays(1));
+    }
+
+    // One visit entering at 10:00 with a badge, leaving as the text says.
+    void leavingTextsThatAreNoTime_data()
+    {
+        QTest::addColumn<QVariant>("leaving");
+        QTest::addColumn<int>("bucket");   // -1: no stay known
+        QTest::addColumn<int>("minutes");
+        QTest::newRow("a time") << QVariant(u"10:30:00"_s) << 2 << 30;
+        QTest::newRow("the entry's own time") << QVariant(u"10:00:00"_s) << 0 << 0;
+        QTest::newRow("blanks around") << QVariant(u" 10:20:00 "_s) << 1 << 20;
+        QTest::newRow("no seconds") << QVariant(u"11:00"_s) << 3 << 60;
+        QTest::newRow("the last second of the day") << QVariant(u"23:59:59"_s) << 5 << 839;
+        QTest::newRow("earlier than the entry") << QVariant(u"9:59:59"_s) << -1 << -1;
+        QTest::newRow("hour 25") << QVariant(u"25:00:00"_s) << -1 << -1;
+        QTest::newRow("minute 61") << QVariant(u"10:61:00"_s) << -1 << -1;
+        QTest::newRow("words") << QVariant(u"SAIU CEDO"_s) << -1 << -1;
+        QTest::newRow("empty") << QVariant(u""_s) << -1 << -1;
+        QTest::newRow("null") << QVariant() << -1 << -1;
+        QTest::newRow("a date") << QVariant(u"2026-03-02"_s) << -1 << -1;
+    }
+
+    void leavingTextsThatAreNoTime()
+    {
+        QFETCH(QVariant, leaving);
+        QFETCH(int, bucket);
+        QFETCH(int, minutes);
+        QVERIFY(start());
+        store({{u"X"_s, {2026, 3, 2}, {10, 0}, 1, 4, leaving, u"PORTARIA LESTE"_s}});
+        const Result r = read(*m_conn, period);
+        QCOMPARE(r.visits, 1);   // counted as a visit whatever its leaving text
+        QCOMPARE(r.stays, bucket < 0 ? 0 : 1);
+        QList<int> buckets(6, 0);
+        if (bucket >= 0)
+            buckets[bucket] = 1;
+        QCOMPARE(list(r.byStay), buckets);
+        QCOMPARE(r.averageStayMinutes(), minutes);
+        // The spreadsheet reads the leaving text as the figures do.
+        const QTime time = leavingTime(leaving.toString());
+        QCOMPARE(time.isValid() && time >= QTime(10, 0), bucket >= 0);
+    }
+
+    // Twelve places with 12, 11 ... 1 visits: the first ten, then the
+    // other two summed.
+    void topTenPlacesAndTheRestAsOthers()
+    {
+        QVERIFY(start());
+        QList<Visit> visits;
+        for (int place = 1; place <= 12; ++place) {
+            if (place > 5) {
+                FDQuery q(m_conn.get(), {u"INSERT INTO LOCALIDADES (ID, LOCALIDADE) VALUES (:ID, :NOME)"_s});
+                q.setParam(u"ID"_s, place);
+                q.setParam(u"NOME"_s, u"SALA %1"_s.arg(place, 2, 10, QChar(u'0')));
+                q.execute();
+            }
+            for (int n = 0; n < 13 - place; ++n)
+                visits.append({u"P"_s, {2026, 3, 3}, {9, 0}, place, 0, QVariant(), u"PORTARIA LESTE"_s});
+        }
+        store(visits);
+        const Result r = read(*m_conn, period);
+        QCOMPARE(r.visits, 78);
+        QCOMPARE(places(r), (QStringList{u"ADMINISTRAÇÃO=12"_s, u"BLOCO A - APARTAMENTOS=11"_s,
+                                         u"BLOCO B - APARTAMENTOS=10"_s, u"MANUTENÇÃO=9"_s, u"SALÃO DE FESTAS=8"_s,
+                                         u"SALA 06=7"_s, u"SALA 07=6"_s, u"SALA 08=5"_s, u"SALA 09=4"_s,
+                                         u"SALA 10=3"_s, u"Outros=3"_s}));
+    }
+
+    // The visits of the period, one at a time, in the report's columns.
+    void visitsOfThePeriodInOrder()
+    {
+        QVERIFY(start());
+        store(fixture);
+        QStringList seen;
+        Filter f = period;
+        f.gatehouse = u"PORTARIA LESTE"_s;
+        forEachVisit(*m_conn, f, [&](const QSqlRecord &v) {
+            seen.append(v.value(u"DATA_VISITA"_s).toDate().toString(Qt::ISODate) + u' '
+                        + v.value(u"CPF"_s).toString() + u' ' + v.value(u"LOCALIDADE"_s).toString());
+        });
+        QCOMPARE(seen, (QStringList{u"2026-03-10 E MANUTENÇÃO"_s, u"2026-03-11 E BLOCO A - APARTAMENTOS"_s,
+                                    u"2026-03-12 A ADMINISTRAÇÃO"_s, u"2026-03-13 C SALÃO DE FESTAS"_s,
+                                    u"2026-03-15 D BLOCO A - APARTAMENTOS"_s}));
+    }
+
+    // The statistics read only what the first release's schema had.
+    void databaseOfAnOlderRelease()
+    {
+        QVERIFY(start(u"0001"_s));
+        store(fixture);
+        const Result r = read(*m_conn, period);
+        QCOMPARE(r.visits, 9);
+        QCOMPARE(r.firstVisits, 4);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStatistics)
+#include "tst_statistics.moc"
