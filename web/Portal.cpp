@@ -636,8 +636,9 @@ Portal::Portal(Sessions::Clock clock)
     s.set_payload_max_length(maxBody);
     s.set_read_timeout(10, 0);
     s.set_write_timeout(10, 0);
-    s.set_keep_alive_timeout(5);
-    s.set_keep_alive_max_count(100);
+    // One request per connection: a worker thread is never held by a
+    // client's idle connection (nginx opens one for each request anyway).
+    s.set_keep_alive_max_count(1);
 
     // A header block over the limit is refused before any route.
     s.set_pre_routing_handler([](const httplib::Request &req, httplib::Response &res) {
