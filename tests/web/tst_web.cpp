@@ -349,6 +349,32 @@ private slots:
                               u"do convite."_s));
     }
 
+    // Newest period first, each with where it stands.
+    void theListSaysWhereEachInvitationStands()
+    {
+        for (const QString &values :
+             {u"'ESPERANDO', CURRENT_DATE, CURRENT_DATE + 2, 'ATIVO', 1, 0"_s,
+              u"'JÁ VEIO', CURRENT_DATE - 3, CURRENT_DATE - 1, 'ATIVO', 0, 1"_s,
+              u"'DESMARCADO', CURRENT_DATE + 5, CURRENT_DATE + 5, 'CANCELADO', 1, 0"_s,
+              u"'NÃO VEIO', CURRENT_DATE - 20, CURRENT_DATE - 10, 'ATIVO', 2, 0"_s})
+            execute(u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, DATA_INICIO, DATA_FIM, SITUACAO, "
+                    u"ENTRADAS, ENTRADAS_USADAS) VALUES (2, 4, %1)"_s.arg(values));
+        execute(u"INSERT INTO CONVITES_USOS (ID_CONVITE, CPF, DATA_VISITA, HORA_VISITA, PORTARIA) "
+                u"VALUES (2, '1', CURRENT_DATE - 2, '18:05:00', 'PORTARIA')"_s);
+        Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
+        const QString arrived = QDate::currentDate().addDays(-2).toString(u"dd/MM/yyyy"_s);
+        QStringList seen;
+        const QRegularExpression item(u"<a href=\"/convites/\\d+\">([^<]+)</a>.*?entradas ([^<]+)<br>"
+                                      u"<span class=\"estado\">([^<]+)</span>"_s);
+        for (auto it = item.globalMatch(b.lastPage); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            seen.append(m.captured(1) + u" | "_s + m.captured(2) + u" | "_s + m.captured(3));
+        }
+        QCOMPARE(seen, (QStringList{u"DESMARCADO | 0/1 | Cancelado"_s, u"ESPERANDO | 0/1 | Aguardando"_s,
+                                    u"JÁ VEIO | 1/- | Chegou em %1 18:05"_s.arg(arrived),
+                                    u"NÃO VEIO | 0/2 | Vencido"_s}));
+    }
+
     void anotherHostsInvitationIsNotFound()
     {
         Invitations::Invitation theirs;
