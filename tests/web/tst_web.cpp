@@ -533,6 +533,26 @@ private slots:
         QVERIFY(!b.lastPage.contains(u"<img"_s));
     }
 
+    // Every SQL value is bound: what is typed is stored as typed.
+    void whatIsTypedNeverBecomesSql()
+    {
+        Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
+        b.page(u"/convites/novo"_s);
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const QString name = u"O'Hara'); DELETE FROM CONVITES; --"_s;
+        const httplib::Result r = b.post(u"/convites"_s, {{u"nome"_s, name}, {u"documento"_s, u"1' OR '1'='1"_s},
+                                                          {u"obs"_s, u"'||(SELECT SENHA FROM ANFITRIOES)||'"_s},
+                                                          {u"data_inicio"_s, today}, {u"data_fim"_s, today}});
+        QCOMPARE(r->status, 201);
+        QCOMPARE(value(u"SELECT COUNT(*) FROM CONVITES"_s), u"1"_s);
+        QCOMPARE(value(u"SELECT NOME || '|' || CPF || '|' || OBS FROM CONVITES"_s),
+                 name.toUpper() + u"|1' OR '1'='1|'||(SELECT SENHA FROM ANFITRIOES)||'"_s);
+        // A user name is a value too.
+        Browser other = browser();
+        QVERIFY(!other.signIn(u"' OR '1'='1"_s, u"' OR '1'='1"_s));
+        QVERIFY(other.lastPage.contains(u"Usuário ou senha inválidos."_s));
+    }
+
     void oversizedRequestsAreRefusedByTheServiceItself()
     {
         Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
