@@ -9,7 +9,7 @@
 // On a copy of the large database (never on the original), brought up to
 // date and with half of the visitors older than the period:
 //
-//   cp /work/large/large.fdb /tmp/large-copy.fdb
+//   cp LARGE.fdb /tmp/large-copy.fdb   (LARGE.fdb made by bench/generate-large-database)
 //   db/upgrade-database /tmp/large-copy.fdb
 //   build/bench/bench_privacy/bench_privacy --prepare /tmp/large-copy.fdb [FIRST_TENTH]
 //   build/bench/bench_privacy/bench_privacy /tmp/large-copy.fdb

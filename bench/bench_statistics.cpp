@@ -11,10 +11,10 @@
 // On a copy of the large database made by bench/generate-large-database
 // (never on the original; the statistics only read):
 //
-//   cp /work/large/large.fdb /work/large/stats.fdb
-//   /usr/bin/time -v build/bench/bench_statistics/bench_statistics /work/large/stats.fdb 2024-01-01 2024-12-31
-//   /usr/bin/time -v build/bench/bench_statistics/bench_statistics /work/large/stats.fdb 2021-01-01 2025-12-31
-//   /usr/bin/time -v build/bench/bench_statistics/bench_statistics /work/large/stats.fdb 2024-03-01 2024-04-06 --xlsx
+//   bench/generate-large-database LARGE.fdb && cp LARGE.fdb COPY.fdb
+//   /usr/bin/time -v build/bench/bench_statistics/bench_statistics COPY.fdb 2024-01-01 2024-12-31
+//   /usr/bin/time -v build/bench/bench_statistics/bench_statistics COPY.fdb 2021-01-01 2025-12-31
+//   /usr/bin/time -v build/bench/bench_statistics/bench_statistics COPY.fdb 2024-03-01 2024-04-06 --xlsx
 //   (and 2024-03-01 2024-03-04 --xlsx, a tenth of the visits, for the memory's growth with the rows)
 #include "../tests/support/ModalAnswerer.h"
 
