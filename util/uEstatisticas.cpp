@@ -4,6 +4,7 @@
 #include "data/FDQuery.h"
 #include "data/WaitCursor.h"
 #include "ui/Messages.h"
+#include "ui/SaveFileDialog.h"
 #include "ui/Spreadsheet.h"
 #include "ui/StandardErrorBox.h"
 #include "ui/TabOrder.h"
@@ -15,7 +16,6 @@
 #include <QChartView>
 #include <QDir>
 #include <QEvent>
-#include <QFileDialog>
 #include <QScrollBar>
 #include <QShowEvent>
 
@@ -225,11 +225,9 @@ void TFrameEstatisticas::btnExportarPdfClick()
 {
     if (!m_resultado || emAndamento())
         return;
-    QString path = QFileDialog::getSaveFileName(this, u"Exportar PDF"_s, QString(), u"PDF (*.pdf)"_s);
+    const QString path = SaveFileDialog::ask(this, u"Exportar PDF"_s, u"PDF"_s, u"pdf"_s);
     if (path.isEmpty())
         return;
-    if (!path.endsWith(u".pdf"_s, Qt::CaseInsensitive))
-        path += u".pdf"_s;
     StandardErrorBox::run([&] {
         WaitCursor wait;
         const RelatorioEstatisticas::Cabecalho cabecalho{m_filtroMostrado, m_localMostrado, agoraNoServidor()};
@@ -242,11 +240,9 @@ void TFrameEstatisticas::btnExportarPlanilhaClick()
 {
     if (!m_resultado || emAndamento())
         return;
-    QString path = QFileDialog::getSaveFileName(this, u"Exportar Planilha"_s, QString(), u"Planilha (*.xlsx)"_s);
+    const QString path = SaveFileDialog::ask(this, u"Exportar Planilha"_s, u"Planilha"_s, u"xlsx"_s);
     if (path.isEmpty())
         return;
-    if (!path.endsWith(u".xlsx"_s, Qt::CaseInsensitive))
-        path += u".xlsx"_s;
     RelatorioEstatisticas::Cabecalho cabecalho{m_filtroMostrado, m_localMostrado, {}};
     const VisitStatistics::Result resultado = *m_resultado;
     // Every visit of the period may be very many: written on the worker.

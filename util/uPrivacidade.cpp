@@ -10,6 +10,7 @@
 #include "data/WaitCursor.h"
 #include "ui/DBGrid.h"
 #include "ui/Messages.h"
+#include "ui/SaveFileDialog.h"
 #include "ui/StandardErrorBox.h"
 #include "ui/TextFieldValidator.h"
 #include "ui/TypicalText.h"
@@ -18,7 +19,6 @@
 #include "util/uDM.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QShowEvent>
 
 #include <memory>
@@ -231,11 +231,9 @@ void TFramePrivacidade::btnExportarTitularClick()
 {
     if (m_documento.isEmpty())
         return;
-    QString path = QFileDialog::getSaveFileName(this, u"Exportar dados (PDF)"_s, QString(), u"PDF (*.pdf)"_s);
+    const QString path = SaveFileDialog::ask(this, u"Exportar dados (PDF)"_s, u"PDF"_s, u"pdf"_s);
     if (path.isEmpty())
         return;
-    if (!path.endsWith(u".pdf"_s, Qt::CaseInsensitive))
-        path += u".pdf"_s;
     StandardErrorBox::run([&] {
         WaitCursor wait;
         // What is stored now, not what the lookup read.

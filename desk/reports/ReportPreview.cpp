@@ -3,10 +3,10 @@
 #include "desk/reports/ReportPageView.h"
 
 #include "ui/Messages.h"
+#include "ui/SaveFileDialog.h"
 #include "ui/StandardErrorBox.h"
 #include "data/WaitCursor.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -138,11 +138,10 @@ void ReportPreview::print()
 
 void ReportPreview::saveAsPdf()
 {
-    const QString path = QFileDialog::getSaveFileName(this, u"Salvar como PDF"_s, QString(),
-                                                      u"PDF (*.pdf)"_s);
+    const QString path = SaveFileDialog::ask(this, u"Salvar como PDF"_s, u"PDF"_s, u"pdf"_s);
     if (path.isEmpty())
         return;
-    StandardErrorBox::run([&] { m_renderer.renderToPdf(path.endsWith(u".pdf"_s, Qt::CaseInsensitive) ? path : path + u".pdf"_s); });
+    StandardErrorBox::run([&] { m_renderer.renderToPdf(path); });
 }
 
 void ReportPreview::setSpreadsheet(SpreadsheetWriter write)
@@ -157,12 +156,9 @@ void ReportPreview::saveAsSpreadsheet()
 {
     if (!m_writeSpreadsheet)
         return;
-    QString path = QFileDialog::getSaveFileName(this, u"Salvar como planilha"_s, QString(),
-                                                u"Planilha (*.xlsx)"_s);
+    const QString path = SaveFileDialog::ask(this, u"Salvar como planilha"_s, u"Planilha"_s, u"xlsx"_s);
     if (path.isEmpty())
         return;
-    if (!path.endsWith(u".xlsx"_s, Qt::CaseInsensitive))
-        path += u".xlsx"_s;
     StandardErrorBox::run([&] {
         WaitCursor wait;
         m_writeSpreadsheet(path);
