@@ -37,9 +37,12 @@ const QString anonymiseInvitations = uR"(
     UPDATE CONVITES_USOS SET CPF = :NOVO WHERE CPF = :DOC;
 )"_s;
 
-// An invitation whose last day is more than :DIAS days before the server's
-// date.
-const QString invitationExpired = u" DATA_FIM < DATEADD(0 - CAST(:DIAS AS INTEGER) DAY TO CURRENT_DATE)"_s;
+// An invitation (its last day in `lastDay`) that ended more than :DIAS
+// days before the server's date.
+QString invitationExpired(const QString &lastDay = u"DATA_FIM"_s)
+{
+    return u" %1 < DATEADD(0 - CAST(:DIAS AS INTEGER) DAY TO CURRENT_DATE)"_s.arg(lastDay);
+}
 
 QString anonymising(FDConnection &connection)
 {
@@ -138,7 +141,7 @@ int countExpiredInvitations(FDConnection &connection)
 {
     if (!connection.features().invitationRetention())
         return 0;
-    FDQuery q(&connection, {u"SELECT COUNT(*) AS VENCIDOS FROM CONVITES"_s, u"WHERE"_s + invitationExpired});
+    FDQuery q(&connection, {u"SELECT COUNT(*) AS VENCIDOS FROM CONVITES"_s, u"WHERE"_s + invitationExpired()});
     q.setParam(u"DIAS"_s, invitationDays);
     q.open();
     return q.value(0, u"VENCIDOS"_s).toInt();
@@ -157,9 +160,9 @@ AS
 BEGIN
   DELETE FROM CONVITES_USOS U
   WHERE EXISTS (SELECT 1 FROM CONVITES C WHERE C.ID = U.ID_CONVITE AND)"_s
-                                                     + QString(invitationExpired).replace(u"DATA_FIM"_s, u"C.DATA_FIM"_s)
+                                                     + invitationExpired(u"C.DATA_FIM"_s)
                                                      + uR"();
-  DELETE FROM CONVITES WHERE)"_s + invitationExpired
+  DELETE FROM CONVITES WHERE)"_s + invitationExpired()
                                                      + uR"(;
   APAGADOS = ROW_COUNT;
   INSERT INTO AUDITORIA_PRIVACIDADE (ESTACAO, OPERACAO, QUANTIDADE, CONVITES_APAGADOS)
