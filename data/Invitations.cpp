@@ -215,15 +215,20 @@ QList<Invitation> expectedOn(FDConnection &connection, const QDate &day)
     return expected;
 }
 
-QList<Invitation> ofHost(FDConnection &connection, int hostId)
+QList<Invitation> ofHost(FDConnection &connection, int hostId, int id)
 {
     QStringList sql = selectSql;
     sql[2] += u","_s;
     sql.insert(3, u"  (SELECT FIRST 1 U.DATA_VISITA + COALESCE(U.HORA_VISITA, TIME '00:00') FROM CONVITES_USOS U"_s
                   u"   WHERE U.ID_CONVITE = C.ID ORDER BY U.DATA_VISITA DESC, U.HORA_VISITA DESC) AS ULTIMO_USO"_s);
-    FDQuery q(&connection, sql + QStringList{u"WHERE C.ID_ANFITRIAO = :ANFITRIAO"_s,
-                                             u"ORDER BY C.DATA_INICIO DESC, C.DATA_FIM DESC, C.ID DESC"_s});
+    sql.append(u"WHERE C.ID_ANFITRIAO = :ANFITRIAO"_s);
+    if (id > 0)
+        sql.append(u"AND C.ID = :ID"_s);
+    sql.append(u"ORDER BY C.DATA_INICIO DESC, C.DATA_FIM DESC, C.ID DESC"_s);
+    FDQuery q(&connection, sql);
     q.setParam(u"ANFITRIAO"_s, hostId);
+    if (id > 0)
+        q.setParam(u"ID"_s, id);
     q.open();
     QList<QDateTime> uses;
     for (int r = 0; r < q.recordCount(); ++r)

@@ -85,8 +85,9 @@ Invitation byCode(FDConnection &connection, const QString &code);
 // included: those without hours first, then by the hour they start, then
 // by the guest's name.
 QList<Invitation> expectedOn(FDConnection &connection, const QDate &day);
-// A host's invitations, the latest period first, each with its last entry.
-QList<Invitation> ofHost(FDConnection &connection, int hostId);
+// A host's invitations, the latest period first, each with its last entry;
+// with an id, only that one, when it is the host's.
+QList<Invitation> ofHost(FDConnection &connection, int hostId, int id = 0);
 // Gives an invitation a new code in place of its own, which stops working;
 // the new code is returned, the only time it can be read.
 QString replaceCode(FDConnection &connection, int id);

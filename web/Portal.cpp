@@ -419,12 +419,14 @@ struct Portal::Impl
         show(res, page(s, u"Senha"_s, body));
     }
 
-    // The host's own invitation of the path's id; 404 otherwise.
+    // The host's own invitation of the path's id, with its last entry; 404
+    // otherwise.
     std::optional<Invitations::Invitation> ownInvitation(const httplib::Request &req, httplib::Response &res,
                                                          const Session &s)
     {
-        const Invitations::Invitation i = Invitations::byId(database(), text(req.matches[1]).toInt());
-        if (i.id == 0 || i.hostId != s.hostId) {
+        const Invitations::Invitation i =
+            Invitations::ofHost(database(), s.hostId, text(req.matches[1]).toInt()).value(0);
+        if (i.id == 0) {
             show(res, page(s, u"Convite não encontrado."_s, u"<p><a href=\"/\">Meus convites</a></p>"_s), 404);
             return std::nullopt;
         }
@@ -579,15 +581,8 @@ void Portal::Impl::setRoutes()
         const std::optional<Session> s = signedIn(req, res);
         if (!s)
             return;
-        if (const auto i = ownInvitation(req, res, *s)) {
-            // The use that made it "Chegou em" is in the host's list.
-            const QDate today = serverNow().date();
-            Invitations::Invitation shown = *i;
-            for (const Invitations::Invitation &own : Invitations::ofHost(database(), s->hostId))
-                if (own.id == i->id)
-                    shown = own;
-            show(res, page(*s, u"Convite"_s, invitationPage(shown, today, QString(), s->token)));
-        }
+        if (const auto i = ownInvitation(req, res, *s))
+            show(res, page(*s, u"Convite"_s, invitationPage(*i, serverNow().date(), QString(), s->token)));
     }));
 
     server.Post(R"(/convites/(\d{1,9})/cancelar)", route([this](const httplib::Request &req, httplib::Response &res) {
