@@ -27,7 +27,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QUrl>
 
 #include <sodium.h>
 
@@ -74,17 +73,6 @@ void writeFile(const QString &path, const QString &text)
     f.write(text.toUtf8());
 }
 
-std::string form(const QList<QPair<QString, QString>> &fields)
-{
-    std::string body;
-    for (const auto &[name, value] : fields) {
-        if (!body.empty())
-            body += '&';
-        body += QUrl::toPercentEncoding(name).toStdString() + '=' + QUrl::toPercentEncoding(value).toStdString();
-    }
-    return body;
-}
-
 QString tokenIn(const std::string &page)
 {
     return QRegularExpression(u"name=\"token\" value=\"([0-9a-f]+)\""_s).match(QString::fromStdString(page)).captured(1);
@@ -120,9 +108,9 @@ struct Host
             return false;
         const std::string cookie = page->get_header_value("Set-Cookie");
         headers.emplace("Cookie", cookie.substr(0, cookie.find(';')));
-        auto r = client.Post("/entrar", headers, form({{u"usuario"_s, user}, {u"senha"_s, password},
-                                                       {u"token"_s, tokenIn(page->body)}}),
-                             "application/x-www-form-urlencoded");
+        auto r = client.Post("/entrar", headers,
+                             httplib::Params{{"usuario", user.toStdString()}, {"senha", password.toStdString()},
+                                             {"token", tokenIn(page->body).toStdString()}});
         if (!r || r->status != 303)
             return false;
         const std::string set = r->get_header_value("Set-Cookie");
@@ -257,7 +245,7 @@ int main(int argc, char **argv)
     std::vector<double> createMs, listMs;
     std::atomic<int> failures{0};
     std::atomic<bool> stop{false};
-    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
     QElapsedTimer wall;
     wall.start();
     std::vector<std::thread> load;
@@ -269,10 +257,9 @@ int main(int argc, char **argv)
                 QElapsedTimer t;
                 t.start();
                 auto r = h.client.Post("/convites", h.headers,
-                                       form({{u"nome"_s, u"CONVIDADO %1 %2"_s.arg(i).arg(n)},
-                                             {u"data_inicio"_s, today}, {u"data_fim"_s, today},
-                                             {u"token"_s, h.token}}),
-                                       "application/x-www-form-urlencoded");
+                                       httplib::Params{{"nome", "CONVIDADO " + std::to_string(i) + ' ' + std::to_string(n)},
+                                                       {"data_inicio", today}, {"data_fim", today},
+                                                       {"token", h.token.toStdString()}});
                 created.push_back(double(t.nsecsElapsed()) / 1e6);
                 if (!r || r->status != 201)
                     ++failures;

@@ -34,18 +34,6 @@ QString text(const std::string &s)
     return QString::fromStdString(s);
 }
 
-// A form body, values encoded as a browser encodes them.
-std::string form(const QList<QPair<QString, QString>> &fields)
-{
-    std::string body;
-    for (const auto &[name, value] : fields) {
-        if (!body.empty())
-            body += '&';
-        body += QUrl::toPercentEncoding(name).toStdString() + '=' + QUrl::toPercentEncoding(value).toStdString();
-    }
-    return body;
-}
-
 // The QR code of a page, drawn from the SVG's path and read back.
 QString qrOf(const QString &page)
 {
@@ -127,7 +115,10 @@ class TestWeb : public QObject
             if (!origin.isEmpty())
                 h.emplace("Origin", origin.toStdString());
             httplib::Client client("127.0.0.1", test->m_portal->port());
-            httplib::Result r = client.Post(path.toStdString(), h, form(fields), "application/x-www-form-urlencoded");
+            httplib::Params params;   // sent form-encoded, as a browser sends a form
+            for (const auto &[name, value] : fields)
+                params.emplace(name.toStdString(), value.toStdString());
+            httplib::Result r = client.Post(path.toStdString(), h, params);
             keepCookie(r);
             return r;
         }
