@@ -139,9 +139,10 @@ void setRestrictions(int count)
     current = count;
 }
 
-void BM_LookupThroughTheWindow(benchmark::State &state)
+// Visitors with a photo looked up in turn through the main window, each
+// up to its photo painted.
+void lookUpThroughTheWindow(benchmark::State &state)
 {
-    setRestrictions(int(state.range(0)));
     int i = 0;
     for (auto _ : state) {
         FormPrincipal->txtDocto->setText(visitorWithPhoto(i++ % kVisitorsWithPhoto));
@@ -150,6 +151,12 @@ void BM_LookupThroughTheWindow(benchmark::State &state)
     }
     if (FormPrincipal->imgFotoCapturada->picture().size() != QSize(640, 480))
         state.SkipWithError("the photo was not shown");
+}
+
+void BM_LookupThroughTheWindow(benchmark::State &state)
+{
+    setRestrictions(int(state.range(0)));
+    lookUpThroughTheWindow(state);
 }
 BENCHMARK(BM_LookupThroughTheWindow)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -215,14 +222,7 @@ void BM_LookupWithInvitations(benchmark::State &state)
 {
     setRestrictions(0);
     setInvitations(int(state.range(0)), 0);
-    int i = 0;
-    for (auto _ : state) {
-        FormPrincipal->txtDocto->setText(visitorWithPhoto(i++ % kVisitorsWithPhoto));
-        FormPrincipal->btnLocalizar->click();
-        FormPrincipal->imgFotoCapturada->repaint();
-    }
-    if (FormPrincipal->imgFotoCapturada->picture().size() != QSize(640, 480))
-        state.SkipWithError("the photo was not shown");
+    lookUpThroughTheWindow(state);
 }
 BENCHMARK(BM_LookupWithInvitations)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
