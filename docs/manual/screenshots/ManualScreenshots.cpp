@@ -499,16 +499,7 @@ void deskPictures(TFormPrincipal *form)
 void invitationPictures(TFormPrincipal *form)
 {
     // Announced earlier, by the hosts the utility's run added.
-    const QList<Invitations::Invitation> hosts = [] {
-        QList<Invitations::Invitation> list;
-        for (const auto &host : Invitations::activeHosts(*DM->FDConn)) {
-            Invitations::Invitation i;
-            i.hostId = host.id;
-            i.placeId = host.placeId;
-            list.append(i);
-        }
-        return list;
-    }();
+    const QList<Invitations::Host> hosts = Invitations::activeHosts(*DM->FDConn);
     if (hosts.size() < 2)
         fail(u"the utility's run left fewer than two hosts"_s);
     const QDate today = QDate::currentDate();
@@ -522,7 +513,8 @@ void invitationPictures(TFormPrincipal *form)
     for (const Guest &g : {Guest{0, u"RAFAEL NOGUEIRA"_s, u"31415926535"_s, {}, {}, 1},
                            Guest{1, u"ELETRICISTA DA OBRA"_s, QString(), QTime(8, 0), QTime(12, 0), 0},
                            Guest{0, u"CAMILA DUARTE"_s, u"27182818284"_s, QTime(19, 0), QTime(23, 59), 2}}) {
-        Invitations::Invitation i = hosts.at(g.host);
+        Invitations::Invitation i;
+        i.hostId = hosts.at(g.host).id;
         i.guest = g.name;
         i.document = g.document;
         i.first = today;
