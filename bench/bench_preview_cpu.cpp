@@ -10,6 +10,7 @@
 // today) and the figure is taken twice: with the main window alone, then
 // with the expected-visitors window open, reading the frames for the code.
 #include "bench/BenchStation.h"
+#include "../tests/support/QrPicture.h"
 #include "desk/DeskStartup.h"
 #include "desk/devices/TVideoImage.h"
 #include "desk/uFormPrincipal.h"
@@ -18,8 +19,6 @@
 #include "data/Invitations.h"
 #include "data/U_DM.h"
 
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -45,13 +44,7 @@ const QString code = u"40718265930184726351"_s;
 // The code as a printed QR code, beside the program, for the camera to show.
 void writeCodePicture(const QString &path)
 {
-    const ZXing::BitMatrix matrix =
-        ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(4).encode(code.toStdString(), 300, 300);
-    QImage qr(matrix.width(), matrix.height(), QImage::Format_RGB888);
-    for (int y = 0; y < matrix.height(); ++y)
-        for (int x = 0; x < matrix.width(); ++x)
-            qr.setPixelColor(x, y, matrix.get(x, y) ? Qt::black : Qt::white);
-    qr.save(path);
+    qrPicture(code, 300).save(path);
 }
 
 // An invitation of that code holding today, once.

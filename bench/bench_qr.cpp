@@ -6,14 +6,13 @@
 //   build/bench/bench_qr
 //
 // The median of the repetitions is the figure to quote.
+#include "../tests/support/QrPicture.h"
 #include "desk/devices/QrReader.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
 
 #include <benchmark/benchmark.h>
 
@@ -26,12 +25,7 @@ const QString code = u"40718265930184726351"_s;
 // A sheet with the code on a desk, at the given side in pixels.
 QImage frameWithCode(int side)
 {
-    const ZXing::BitMatrix matrix =
-        ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(0).encode(code.toStdString(), side, side);
-    QImage qr(matrix.width(), matrix.height(), QImage::Format_RGB32);
-    for (int y = 0; y < matrix.height(); ++y)
-        for (int x = 0; x < matrix.width(); ++x)
-            qr.setPixelColor(x, y, matrix.get(x, y) ? QColor(20, 20, 25) : QColor(235, 235, 228));
+    const QImage qr = qrPicture(code, side, 0, QColor(20, 20, 25), QColor(235, 235, 228));
     QImage frame(640, 480, QImage::Format_RGB32);
     QPainter p(&frame);
     QLinearGradient desk(0, 0, 640, 480);

@@ -1,6 +1,7 @@
 // Visitors announced in advance, at the desk: what the lookup by document
 // says of the invitations it finds, and the registration that uses one.
 #include "../support/DeskFixture.h"
+#include "../support/QrPicture.h"
 
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
@@ -23,8 +24,6 @@
 
 #include <functional>
 
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
 
 #include <memory>
 
@@ -401,15 +400,9 @@ private slots:
         i.guest = u"LEITURA"_s;
         i.first = i.last = QDate::currentDate();
         const QString code = Invitations::create(setup, i, u"PORTARIA NORTE"_s);
-        const ZXing::BitMatrix matrix =
-            ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(4).encode(code.toStdString(), 300, 300);
-        QImage qr(matrix.width(), matrix.height(), QImage::Format_RGB888);
-        for (int y = 0; y < matrix.height(); ++y)
-            for (int x = 0; x < matrix.width(); ++x)
-                qr.setPixelColor(x, y, matrix.get(x, y) ? Qt::black : Qt::white);
         QTemporaryDir dir;
         const QString picture = dir.filePath(u"convite.png"_s);
-        QVERIFY(qr.save(picture));
+        QVERIFY(qrPicture(code, 300).save(picture));
 
         DeskFixture::Options options;
         options.demonstrationCamera = false;
