@@ -37,6 +37,20 @@ Element rule(double t)
     return Report::rule(0, t, 196);
 }
 
+// The lines of a list's detail band, one under the other from `t`.
+struct Linhas
+{
+    QList<Element> elementos;
+    double t = 1;
+
+    void add(const QList<QList<Element>> &partes)
+    {
+        for (const auto &p : partes)
+            elementos += p;
+        t += lineMm + 0.4;
+    }
+};
+
 } // namespace
 
 namespace RelatorioTitular {
@@ -95,25 +109,19 @@ Report::Layout layout(const QDateTime &emitidoEm, bool comConvites)
     // Every visit, every column.
     Report::Section visitas;
     visitas.title = {8, {label(u"Visitas, da mais recente à mais antiga"_s, 0, 1, 150, 11)}};
-    QList<Element> d;
-    t = 1;
-    auto linhaVisita = [&](const QList<QList<Element>> &partes) {
-        for (const auto &p : partes)
-            d += p;
-        t += lineMm + 0.4;
-    };
-    linhaVisita({pair(u"Data:"_s, 10, u"DATA_VISITA"_s, 0, t, 32), pair(u"Hora:"_s, 10, u"HORA_VISITA"_s, 34, t, 28),
-                 pair(u"Saída:"_s, 11, u"HORA_SAIDA"_s, 64, t, 30), pair(u"Crachá:"_s, 13, u"CRACHA"_s, 96, t, 30),
-                 pair(u"Situação:"_s, 16, u"SITUACAO_CRACHA"_s, 128, t, 40)});
-    linhaVisita({pair(u"Local:"_s, 11, u"ID_LOCAL_VISITADO"_s, 0, t, 33), {field(u"LOCALIDADE"_s, 34, t, 60)},
-                 pair(u"Portaria:"_s, 16, u"PORTARIA"_s, 96, t, 100)});
-    linhaVisita({pair(u"Pessoa visitada:"_s, 28, u"VISITADO"_s, 0, t, 94),
-                 pair(u"Liberado por:"_s, 23, u"LIBERADO_POR"_s, 96, t, 100)});
-    linhaVisita({pair(u"Documento:"_s, 20, u"CPF"_s, 0, t, 60), pair(u"Observações:"_s, 23, u"OBS_1"_s, 62, t, 134)});
-    d.append(field(u"OBS_2"_s, 85, t, 111));
-    t += lineMm;
-    d.append(rule(t));
-    visitas.detail = {t + 1.5, d};
+    Linhas d;
+    d.add({pair(u"Data:"_s, 10, u"DATA_VISITA"_s, 0, d.t, 32), pair(u"Hora:"_s, 10, u"HORA_VISITA"_s, 34, d.t, 28),
+           pair(u"Saída:"_s, 11, u"HORA_SAIDA"_s, 64, d.t, 30), pair(u"Crachá:"_s, 13, u"CRACHA"_s, 96, d.t, 30),
+           pair(u"Situação:"_s, 16, u"SITUACAO_CRACHA"_s, 128, d.t, 40)});
+    d.add({pair(u"Local:"_s, 11, u"ID_LOCAL_VISITADO"_s, 0, d.t, 33), {field(u"LOCALIDADE"_s, 34, d.t, 60)},
+           pair(u"Portaria:"_s, 16, u"PORTARIA"_s, 96, d.t, 100)});
+    d.add({pair(u"Pessoa visitada:"_s, 28, u"VISITADO"_s, 0, d.t, 94),
+           pair(u"Liberado por:"_s, 23, u"LIBERADO_POR"_s, 96, d.t, 100)});
+    d.add({pair(u"Documento:"_s, 20, u"CPF"_s, 0, d.t, 60), pair(u"Observações:"_s, 23, u"OBS_1"_s, 62, d.t, 134)});
+    d.elementos.append(field(u"OBS_2"_s, 85, d.t, 111));
+    d.t += lineMm;
+    d.elementos.append(rule(d.t));
+    visitas.detail = {d.t + 1.5, d.elementos};
     visitas.empty = {7, {label(u"Nenhuma visita com este documento."_s, 0, 1, 196)}};
 
     layout.sections = {visitante, visitas};
@@ -123,24 +131,18 @@ Report::Layout layout(const QDateTime &emitidoEm, bool comConvites)
     // Every invitation of the document, as the host announced it.
     Report::Section convites;
     convites.title = {8, {label(u"Convites, do mais recente ao mais antigo"_s, 0, 1, 150, 11)}};
-    QList<Element> c;
-    t = 1;
-    auto linhaConvite = [&](const QList<QList<Element>> &partes) {
-        for (const auto &p : partes)
-            c += p;
-        t += lineMm + 0.4;
-    };
-    linhaConvite({pair(u"Convidado:"_s, 19, u"NOME"_s, 0, t, 94), pair(u"Documento:"_s, 20, u"CPF"_s, 96, t, 60),
-                  pair(u"Situação:"_s, 16, u"SITUACAO"_s, 158, t, 38)});
-    linhaConvite({pair(u"De:"_s, 7, u"DATA_INICIO"_s, 0, t, 30), pair(u"a:"_s, 5, u"DATA_FIM"_s, 31, t, 28),
-                  pair(u"Horário:"_s, 14, u"HORARIO"_s, 62, t, 40), pair(u"Dias:"_s, 10, u"DIAS"_s, 104, t, 60),
-                  pair(u"Entradas:"_s, 16, u"ENTRADAS"_s, 158, t, 38)});
-    linhaConvite({pair(u"Anfitrião:"_s, 18, u"ANFITRIAO"_s, 0, t, 94), pair(u"Local:"_s, 11, u"LOCALIDADE"_s, 96, t, 100)});
-    linhaConvite({pair(u"Registrado em:"_s, 25, u"CRIADO_EM"_s, 0, t, 70), pair(u"por:"_s, 8, u"CRIADO_POR"_s, 72, t, 60)});
-    c += pair(u"Observações:"_s, 23, u"OBS"_s, 0, t, 196);
-    t += lineMm;
-    c.append(rule(t));
-    convites.detail = {t + 1.5, c};
+    Linhas c;
+    c.add({pair(u"Convidado:"_s, 19, u"NOME"_s, 0, c.t, 94), pair(u"Documento:"_s, 20, u"CPF"_s, 96, c.t, 60),
+           pair(u"Situação:"_s, 16, u"SITUACAO"_s, 158, c.t, 38)});
+    c.add({pair(u"De:"_s, 7, u"DATA_INICIO"_s, 0, c.t, 30), pair(u"a:"_s, 5, u"DATA_FIM"_s, 31, c.t, 28),
+           pair(u"Horário:"_s, 14, u"HORARIO"_s, 62, c.t, 40), pair(u"Dias:"_s, 10, u"DIAS"_s, 104, c.t, 60),
+           pair(u"Entradas:"_s, 16, u"ENTRADAS"_s, 158, c.t, 38)});
+    c.add({pair(u"Anfitrião:"_s, 18, u"ANFITRIAO"_s, 0, c.t, 94), pair(u"Local:"_s, 11, u"LOCALIDADE"_s, 96, c.t, 100)});
+    c.add({pair(u"Registrado em:"_s, 25, u"CRIADO_EM"_s, 0, c.t, 70), pair(u"por:"_s, 8, u"CRIADO_POR"_s, 72, c.t, 60)});
+    c.elementos += pair(u"Observações:"_s, 23, u"OBS"_s, 0, c.t, 196);
+    c.t += lineMm;
+    c.elementos.append(rule(c.t));
+    convites.detail = {c.t + 1.5, c.elementos};
     convites.empty = {7, {label(u"Nenhum convite com este documento."_s, 0, 1, 196)}};
     layout.sections.append(convites);
     return layout;
