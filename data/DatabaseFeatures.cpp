@@ -49,6 +49,12 @@ bool DatabaseFeatures::hostAccounts() const
     return invitations() && has(u"ANFITRIOES.USUARIO"_s) && has(u"ANFITRIOES.BLOQUEADO_ATE"_s);
 }
 
+bool DatabaseFeatures::countedStatistics() const
+{
+    return has(u"ESTATISTICAS_DIAS"_s) && has(u"ESTATISTICAS_GRUPOS"_s) && has(u"ESTATISTICAS_ALTERADAS"_s)
+           && has(u"ESTATISTICAS_PREPARAR"_s) && has(u"VISITAS_ESTATISTICAS"_s);
+}
+
 bool DatabaseFeatures::nameIndex() const
 {
     return has(u"NOME_TRIGRAMAS"_s);

@@ -37,6 +37,9 @@ public:
     // The hosts' accounts for the web page (user name, password hash,
     // lockout) on ANFITRIOES.
     bool hostAccounts() const;
+    // The days of visits counted ahead for the statistics, kept true by the
+    // trigger of VISITAS and counted on demand by ESTATISTICAS_PREPARAR.
+    bool countedStatistics() const;
 
 private:
     QSet<QString> m_objects;

@@ -1,7 +1,10 @@
 #include "data/VisitStatistics.h"
 
 #include "data/FDConnection.h"
+#include "data/DatabaseError.h"
+#include "data/DatabaseFeatures.h"
 #include "data/FDQuery.h"
+#include "data/StoredProc.h"
 
 #include <QHash>
 #include <QMap>
@@ -53,10 +56,12 @@ const QString staySeconds =
 // The visits of the period in groups of one day, hour of entry, place and
 // gatehouse, with their stays by bucket: one reading of the period gives
 // every chart, and the gatehouses of the period whatever the filters,
-// which are applied to these groups. The stay is worked out in a union's
-// branch so that the engine computes it once per visit: an expression of a
-// plain derived table is computed again at every use.
-QStringList groupsSql()
+// which are applied to these groups. The days up to :ATE come counted
+// ahead from ESTATISTICAS_GRUPOS (when `counted`); the visits from :DESDE
+// to :FIM are counted here. The stay is worked out in a union's branch so
+// that the engine computes it once per visit: an expression of a plain
+// derived table is computed again at every use.
+QStringList groupsSql(bool counted)
 {
     QStringList buckets;
     for (size_t b = 0; b < stayBucketStarts.size(); ++b) {
@@ -66,25 +71,43 @@ QStringList groupsSql()
         else
             buckets.append(u"SUM(IIF(S >= %1, 1, 0)) AS F%2"_s.arg(from).arg(b));
     }
-    return {u"SELECT G.*, L.LOCALIDADE FROM ("_s,
-            u"  SELECT DIA, HORA, ID_LOCAL, PORTARIA, COUNT(*) AS VISITAS, "_s + buckets.join(u", "_s) + u","_s,
-            u"    SUM(S) AS SEGUNDOS, COUNT(S) AS PERMANENCIAS"_s,
-            u"  FROM (SELECT V.DATA_VISITA AS DIA, EXTRACT(HOUR FROM V.HORA_VISITA) AS HORA,"_s,
-            u"          V.ID_LOCAL_VISITADO AS ID_LOCAL, V.PORTARIA, "_s + staySeconds + u" AS S"_s,
-            u"        FROM VISITAS V WHERE V.DATA_VISITA >= :INICIO AND V.DATA_VISITA <= :FIM"_s,
-            u"        UNION ALL SELECT NULL, NULL, NULL, NULL, NULL FROM RDB$DATABASE WHERE 1 = 0) X"_s,
-            u"  GROUP BY DIA, HORA, ID_LOCAL, PORTARIA) G"_s,
-            u"LEFT JOIN LOCALIDADES L ON L.ID = G.ID_LOCAL"_s};
+    QStringList sql{u"SELECT G.*, L.LOCALIDADE FROM ("_s};
+    if (counted)
+        sql << u"  SELECT DIA, HORA, ID_LOCAL, PORTARIA, VISITAS, F0, F1, F2, F3, F4, F5, SEGUNDOS, PERMANENCIAS"_s
+            << u"  FROM ESTATISTICAS_GRUPOS WHERE DIA >= :INICIO AND DIA <= :ATE"_s << u"  UNION ALL"_s;
+    sql << u"  SELECT DIA, HORA, ID_LOCAL, PORTARIA, COUNT(*) AS VISITAS, "_s + buckets.join(u", "_s) + u","_s
+        << u"    SUM(S) AS SEGUNDOS, COUNT(S) AS PERMANENCIAS"_s
+        << u"  FROM (SELECT V.DATA_VISITA AS DIA, EXTRACT(HOUR FROM V.HORA_VISITA) AS HORA,"_s
+        << u"          V.ID_LOCAL_VISITADO AS ID_LOCAL, V.PORTARIA, "_s + staySeconds + u" AS S"_s
+        << u"        FROM VISITAS V WHERE V.DATA_VISITA >= :DESDE AND V.DATA_VISITA <= :FIM"_s
+        << u"        UNION ALL SELECT NULL, NULL, NULL, NULL, NULL FROM RDB$DATABASE WHERE 1 = 0) X"_s
+        << u"  GROUP BY DIA, HORA, ID_LOCAL, PORTARIA) G"_s << u"LEFT JOIN LOCALIDADES L ON L.ID = G.ID_LOCAL"_s;
+    return sql;
 }
 
 // Distinct visitors, and of them those with no visit before the period
-// (an index of VISITAS leads by document and date).
-QStringList visitorsSql(const Filter &filter)
+// (an index of VISITAS leads by document and date); or the distinct
+// visitors alone, when the first visits come from the counted days.
+QStringList visitorsSql(const Filter &filter, bool firstVisits)
 {
+    if (!firstVisits)
+        return {u"SELECT COUNT(DISTINCT V.CPF) AS VISITANTES, 0 AS NOVOS FROM VISITAS V "_s + whereClause(filter)};
     return {u"SELECT COUNT(*) AS VISITANTES,"_s,
             u"  SUM(IIF(NOT EXISTS (SELECT 1 FROM VISITAS E WHERE E.CPF = D.CPF AND E.DATA_VISITA < :INICIO),"_s,
             u"      1, 0)) AS NOVOS"_s,
             u"FROM (SELECT DISTINCT V.CPF FROM VISITAS V "_s + whereClause(filter) + u") D"_s};
+}
+
+// The visitors whose first visit ever is in the period, every place and
+// gatehouse: those of the days counted ahead, up to :ATE, and those whose
+// first visit is from :DESDE on.
+QStringList firstVisitsSql()
+{
+    return {u"SELECT (SELECT COALESCE(SUM(NOVOS), 0) FROM ESTATISTICAS_DIAS WHERE DIA >= :INICIO AND DIA <= :ATE)"_s,
+            u"  + (SELECT COUNT(*) FROM (SELECT DISTINCT V.CPF FROM VISITAS V"_s,
+            u"                           WHERE V.DATA_VISITA >= :DESDE AND V.DATA_VISITA <= :FIM) D"_s,
+            u"     WHERE NOT EXISTS (SELECT 1 FROM VISITAS E WHERE E.CPF = D.CPF AND E.DATA_VISITA < :DESDE)) AS NOVOS"_s,
+            u"FROM RDB$DATABASE"_s};
 }
 
 struct Visitors
@@ -93,12 +116,37 @@ struct Visitors
     int firstVisits = 0;
 };
 
-Visitors readVisitors(FDConnection &connection, const Filter &filter)
+Visitors readVisitors(FDConnection &connection, const Filter &filter, bool firstVisits)
 {
-    FDQuery q(&connection, visitorsSql(filter));
+    FDQuery q(&connection, visitorsSql(filter, firstVisits));
     setFilter(q, filter);
     q.open();
     return {q.value(0, u"VISITANTES"_s).toInt(), q.value(0, u"NOVOS"_s).toInt()};
+}
+
+// Counts ahead the period's days not counted yet (ESTATISTICAS_PREPARAR)
+// and answers the last day that may be read counted; invalid when they
+// cannot be used: another station counting the same days at the same
+// moment, or a database without them. The figures are then counted from
+// the visits alone, as they would be without them.
+QDate countAhead(FDConnection &connection, const Filter &filter)
+{
+    if (!connection.features().countedStatistics())
+        return QDate();
+    StoredProc count(&connection, u"ESTATISTICAS_PREPARAR"_s,
+                     {{u"INICIO"_s}, {u"FIM"_s}, {u"ATE"_s, StoredProc::Direction::Output}});
+    count.setParam(u"INICIO"_s, filter.first);
+    count.setParam(u"FIM"_s, filter.last);
+    try {
+        count.execProc();
+    } catch (const DatabaseError &e) {
+        // -913 update conflict, -901 lock conflict, -803 a day both wrote.
+        if (e.sqlCode() != -913 && e.sqlCode() != -901 && e.sqlCode() != -803)
+            throw;
+        qWarning("statistics: the days counted ahead were not used: %s", qPrintable(e.message()));
+        return QDate();
+    }
+    return count.param(u"ATE"_s).toDate();
 }
 
 QList<PeriodBar> emptyBars(const QDate &first, const QDate &last, Grouping grouping)
@@ -159,8 +207,11 @@ Result read(FDConnection &connection, const Filter &filter)
     if (filter.first > filter.last)
         return r;
 
-    // The visitors take as long as the rest together: they are counted at
-    // the same time, over a connection of their own.
+    // The distinct visitors take longer than the rest together: they are
+    // counted at the same time, over a connection of their own. The first
+    // visits of every place and gatehouse come from the days counted ahead.
+    const bool firstFromCountedDays = connection.features().countedStatistics() && filter.place.isNull()
+                                      && filter.gatehouse.isEmpty();
     Visitors visitors;
     std::exception_ptr visitorsFailure;
     QList<std::pair<QString, QString>> settings;
@@ -171,7 +222,7 @@ Result read(FDConnection &connection, const Filter &filter)
             FDConnection own;
             for (const auto &s : settings)
                 own.setParam(s.first, s.second);
-            visitors = readVisitors(own, filter);
+            visitors = readVisitors(own, filter, !firstFromCountedDays);
         } catch (...) {
             visitorsFailure = std::current_exception();
         }
@@ -186,8 +237,15 @@ Result read(FDConnection &connection, const Filter &filter)
         }
     } join{visitorsThread};
 
-    FDQuery groups(&connection, groupsSql());
-    groups.setParam(u"INICIO"_s, filter.first);
+    const QDate countedUntil = countAhead(connection, filter);
+    const bool counted = countedUntil.isValid();
+    const QDate from = counted ? std::max(filter.first, countedUntil.addDays(1)) : filter.first;
+    FDQuery groups(&connection, groupsSql(counted));
+    if (counted) {
+        groups.setParam(u"INICIO"_s, filter.first);
+        groups.setParam(u"ATE"_s, countedUntil);
+    }
+    groups.setParam(u"DESDE"_s, from);
     groups.setParam(u"FIM"_s, filter.last);
     groups.open();
     QMap<QDate, int> perDay;
@@ -245,11 +303,26 @@ Result read(FDConnection &connection, const Filter &filter)
         r.places.append(others);
     }
 
+    if (firstFromCountedDays) {
+        if (counted) {
+            FDQuery first(&connection, firstVisitsSql());
+            first.setParam(u"INICIO"_s, filter.first);
+            first.setParam(u"ATE"_s, countedUntil);
+            first.setParam(u"DESDE"_s, from);
+            first.setParam(u"FIM"_s, filter.last);
+            first.open();
+            r.firstVisits = first.value(0, u"NOVOS"_s).toInt();
+        } else {
+            r.firstVisits = readVisitors(connection, filter, true).firstVisits;
+        }
+    }
+
     visitorsThread.join();
     if (visitorsFailure)
         std::rethrow_exception(visitorsFailure);
     r.visitors = visitors.visitors;
-    r.firstVisits = visitors.firstVisits;
+    if (!firstFromCountedDays)
+        r.firstVisits = visitors.firstVisits;
     return r;
 }
 

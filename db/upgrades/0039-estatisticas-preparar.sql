@@ -1,0 +1,64 @@
+/* present when: SELECT 1 FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'ESTATISTICAS_PREPARAR' */
+
+SET TERM ^ ;
+
+/* Counts ahead the days of INICIO to FIM that are at least two days past
+   and not counted yet, or changed since they were (ESTATISTICAS_ALTERADAS),
+   and answers the last day counted (ATE): the statistics of a period read
+   ESTATISTICAS_GRUPOS and ESTATISTICAS_DIAS up to ATE and the visits after
+   it. Two days of margin leave no transaction of a desk still open on a
+   day being counted. Days before the first visit and before the first
+   change are empty and left as they are.
+
+   A visit's stay is known when it had a badge and its leaving text reads
+   as a time of day not earlier than its entry; the text is cast only once
+   it reads as a time, so no text makes the count fail. The stay is worked
+   out in a union's branch, so that the engine computes it once per visit
+   and not at every use. */
+CREATE PROCEDURE ESTATISTICAS_PREPARAR (INICIO DATE, FIM DATE)
+RETURNS (ATE DATE)
+AS
+DECLARE VARIABLE D DATE;
+DECLARE VARIABLE PRIMEIRO DATE;
+DECLARE VARIABLE ALTERADO DATE;
+BEGIN
+  ATE = MINVALUE(FIM, CURRENT_DATE - 2);
+  PRIMEIRO = (SELECT MIN(DATA_VISITA) FROM VISITAS);
+  ALTERADO = (SELECT MIN(DIA) FROM ESTATISTICAS_ALTERADAS);
+  D = MAXVALUE(INICIO, MINVALUE(COALESCE(PRIMEIRO, ALTERADO), COALESCE(ALTERADO, PRIMEIRO)));
+  WHILE (D <= ATE) DO
+  BEGIN
+    IF (EXISTS (SELECT 1 FROM ESTATISTICAS_ALTERADAS A WHERE A.DIA = :D)
+        OR NOT EXISTS (SELECT 1 FROM ESTATISTICAS_DIAS E WHERE E.DIA = :D)
+           AND EXISTS (SELECT 1 FROM VISITAS V WHERE V.DATA_VISITA = :D)) THEN
+    BEGIN
+      DELETE FROM ESTATISTICAS_ALTERADAS A WHERE A.DIA = :D;
+      DELETE FROM ESTATISTICAS_GRUPOS G WHERE G.DIA = :D;
+      INSERT INTO ESTATISTICAS_GRUPOS (DIA, HORA, ID_LOCAL, PORTARIA, VISITAS, F0, F1, F2, F3, F4, F5,
+                                       SEGUNDOS, PERMANENCIAS)
+        SELECT :D, HORA, ID_LOCAL, PORTARIA, COUNT(*),
+               SUM(IIF(S >= 0 AND S < 900, 1, 0)), SUM(IIF(S >= 900 AND S < 1800, 1, 0)),
+               SUM(IIF(S >= 1800 AND S < 3600, 1, 0)), SUM(IIF(S >= 3600 AND S < 7200, 1, 0)),
+               SUM(IIF(S >= 7200 AND S < 14400, 1, 0)), SUM(IIF(S >= 14400, 1, 0)),
+               COALESCE(SUM(S), 0), COUNT(S)
+        FROM (SELECT EXTRACT(HOUR FROM V.HORA_VISITA) AS HORA, V.ID_LOCAL_VISITADO AS ID_LOCAL, V.PORTARIA,
+                     CASE WHEN V.CRACHA > 0 AND V.HORA_VISITA IS NOT NULL
+                       AND (V.HORA_SAIDA SIMILAR TO '[0-2][0-9]:[0-5][0-9]:[0-5][0-9]' AND V.HORA_SAIDA < '24'
+                            OR TRIM(V.HORA_SAIDA) SIMILAR TO '([01]?[0-9]|2[0-3]):[0-5][0-9](:[0-5][0-9])?')
+                     THEN NULLIF(MAXVALUE(DATEDIFF(SECOND FROM V.HORA_VISITA
+                                                   TO CAST(TRIM(V.HORA_SAIDA) AS TIME)), -1), -1) END AS S
+              FROM VISITAS V WHERE V.DATA_VISITA = :D
+              UNION ALL SELECT NULL, NULL, NULL, NULL FROM RDB$DATABASE WHERE 1 = 0) X
+        GROUP BY HORA, ID_LOCAL, PORTARIA;
+      UPDATE OR INSERT INTO ESTATISTICAS_DIAS (DIA, NOVOS)
+        VALUES (:D, (SELECT COUNT(*) FROM (SELECT DISTINCT V.CPF FROM VISITAS V WHERE V.DATA_VISITA = :D) N
+                     WHERE NOT EXISTS (SELECT 1 FROM VISITAS E WHERE E.CPF = N.CPF AND E.DATA_VISITA < :D)))
+        MATCHING (DIA);
+    END
+    D = D + 1;
+  END
+END^
+
+SET TERM ; ^
+
+COMMIT;
