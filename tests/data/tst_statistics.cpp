@@ -1,17 +1,22 @@
 // The statistics of a period counted by the database, on real databases
 // (embedded and through the server): a fixture whose every number is
 // known, the filters, the empty period, the grouping by week and month at
-// the period's ends, the leaving texts that are no time, and a database
-// of an older release.
+// the period's ends, the leaving texts that are no time, the past days
+// counted ahead kept true by every later change of a visit, two stations
+// counting the same days at once, and a database of an older release.
 #include "../support/TestDatabase.h"
 
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
 #include "data/VisitStatistics.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 
+#include <future>
 #include <memory>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace VisitStatistics;
@@ -108,6 +113,20 @@ class TestStatistics : public QObject
             q.setParam(u"PORTARIA"_s, v.gatehouse);
             q.execute();
         }
+    }
+
+    void exec(const QString &sql)
+    {
+        FDQuery q(m_conn.get(), {sql});
+        q.execute();
+    }
+
+    QDate serverToday()
+    {
+        return QDate::fromString(TestDatabase::rows(m_conn.get(), {u"SELECT CURRENT_DATE FROM RDB$DATABASE"_s})
+                                     .value(0)
+                                     .value(0),
+                                 Qt::ISODate);
     }
 
 private slots:
@@ -359,6 +378,135 @@ private slots:
         QCOMPARE(seen, (QStringList{u"2026-03-10 E MANUTENÇÃO"_s, u"2026-03-11 E BLOCO A - APARTAMENTOS"_s,
                                     u"2026-03-12 A ADMINISTRAÇÃO"_s, u"2026-03-13 C SALÃO DE FESTAS"_s,
                                     u"2026-03-15 D BLOCO A - APARTAMENTOS"_s}));
+    }
+
+    // The fixture's days are counted ahead by the first reading; a later
+    // change of a past visit, by any program, must show in the next one.
+    void countedDaysFollowEveryChangeOfAPastVisit_data()
+    {
+        QTest::addColumn<QStringList>("changes");
+        QTest::addColumn<int>("visits");
+        QTest::addColumn<int>("firstVisits");
+        QTest::addColumn<QList<int>>("byStay");
+        QTest::addColumn<QStringList>("places");
+        QTest::addColumn<QList<int>>("firstDays");   // visits of the period's first three days
+
+        const QStringList fixturePlaces{u"BLOCO A - APARTAMENTOS=4"_s, u"ADMINISTRAÇÃO=2"_s,
+                                        u"BLOCO B - APARTAMENTOS=1"_s, u"MANUTENÇÃO=1"_s, u"SALÃO DE FESTAS=1"_s};
+        QTest::newRow("nothing changed") << QStringList() << 9 << 4 << QList<int>{1, 1, 1, 0, 1, 1}
+                                         << fixturePlaces << QList<int>{2, 0, 1};
+        // A leaves at 12:00 the visit entered at 07:00 on 12 March: 300 min.
+        QTest::newRow("a badge closed days later")
+            << QStringList{u"UPDATE VISITAS SET HORA_SAIDA = '12:00:00', SITUACAO_CRACHA = 'FECHADO' "_s
+                           u"WHERE CPF = 'A' AND DATA_VISITA = '2026-03-12'"_s}
+            << 9 << 4 << QList<int>{1, 1, 1, 0, 1, 2} << fixturePlaces << QList<int>{2, 0, 1};
+        // A's visits before the period are removed (as the retention does):
+        // the first visit of A is now in the period.
+        QTest::newRow("the visits before the period deleted")
+            << QStringList{u"DELETE FROM VISITAS WHERE CPF = 'A' AND DATA_VISITA = '2026-02-20'"_s,
+                           u"DELETE FROM VISITAS WHERE CPF = 'A' AND DATA_VISITA = '2026-03-01'"_s}
+            << 9 << 5 << QList<int>{1, 1, 1, 0, 1, 1} << fixturePlaces << QList<int>{2, 0, 1};
+        // B came once before, long ago: no longer a first visit.
+        QTest::newRow("an earlier visit stored later")
+            << QStringList{u"INSERT INTO VISITAS (CPF, ID_LOCAL_VISITADO, DATA_VISITA, HORA_VISITA, CRACHA, PORTARIA) "_s
+                           u"VALUES ('B', 1, '2025-11-03', '10:00:00', 0, 'PORTARIA OESTE')"_s}
+            << 9 << 3 << QList<int>{1, 1, 1, 0, 1, 1} << fixturePlaces << QList<int>{2, 0, 1};
+        QTest::newRow("a visit's place and day corrected")
+            << QStringList{u"UPDATE VISITAS SET ID_LOCAL_VISITADO = 5, DATA_VISITA = '2026-03-03' "_s
+                           u"WHERE CPF = 'B' AND DATA_VISITA = '2026-03-02'"_s}
+            << 9 << 4 << QList<int>{1, 1, 1, 0, 1, 1}
+            << QStringList{u"BLOCO A - APARTAMENTOS=3"_s, u"ADMINISTRAÇÃO=2"_s, u"SALÃO DE FESTAS=2"_s,
+                           u"BLOCO B - APARTAMENTOS=1"_s, u"MANUTENÇÃO=1"_s}
+            << QList<int>{1, 1, 1};
+        // The privacy work renames every visit of a person: the same people.
+        QTest::newRow("a document anonymised")
+            << QStringList{u"UPDATE VISITAS SET CPF = 'ANON-1' WHERE CPF = 'A'"_s}
+            << 9 << 4 << QList<int>{1, 1, 1, 0, 1, 1} << fixturePlaces << QList<int>{2, 0, 1};
+    }
+
+    void countedDaysFollowEveryChangeOfAPastVisit()
+    {
+        QFETCH(QStringList, changes);
+        QVERIFY(start());
+        store(fixture);
+        QCOMPARE(read(*m_conn, period).visits, 9);
+        // The period's eight days with visits.
+        QCOMPARE(TestDatabase::rows(m_conn.get(), {u"SELECT COUNT(*) FROM ESTATISTICAS_DIAS"_s}).value(0).value(0),
+                 u"8"_s);
+        for (const QString &sql : changes)
+            exec(sql);
+        const Result r = read(*m_conn, period);
+        QTEST(r.visits, "visits");
+        QTEST(r.firstVisits, "firstVisits");
+        QTEST(list(r.byStay), "byStay");
+        QTEST(places(r), "places");
+        QTEST(values(r.byPeriod).mid(0, 3), "firstDays");
+        QCOMPARE(r.visitors, 5);
+    }
+
+    // The last two days are counted from the visits at every reading, the
+    // days before from what was counted ahead: a visit stored on each of
+    // them after a first reading shows in the next.
+    void theLastTwoDaysAndTheDaysBefore()
+    {
+        QVERIFY(start());
+        const QDate today = serverToday();
+        QVERIFY(today.isValid());
+        const Filter recent{today.addDays(-3), today, QVariant(), QString()};
+        QList<Visit> visits;
+        for (int back = 3; back >= 0; --back)
+            visits.append({u"R%1"_s.arg(back), today.addDays(-back), {10, 0}, 1, 0, QVariant(), u"PORTARIA LESTE"_s});
+        store(visits);
+        Result r = read(*m_conn, recent);
+        QCOMPARE(values(r.byPeriod), (QList<int>{1, 1, 1, 1}));
+        QCOMPARE(r.firstVisits, 4);
+        QCOMPARE(TestDatabase::rows(m_conn.get(), {u"SELECT MAX(DIA) FROM ESTATISTICAS_DIAS"_s}).value(0).value(0),
+                 today.addDays(-2).toString(Qt::ISODate));
+        for (Visit &v : visits)
+            v.cpf = u"S"_s + v.cpf;
+        store(visits);
+        r = read(*m_conn, recent);
+        QCOMPARE(values(r.byPeriod), (QList<int>{2, 2, 2, 2}));
+        QCOMPARE(r.visitors, 8);
+        QCOMPARE(r.firstVisits, 8);
+        // Counted ahead from two days ago, counted from the visits after.
+        const Result earlier = read(*m_conn, {today.addDays(-3), today.addDays(-2), QVariant(), QString()});
+        QCOMPARE(earlier.visits, 4);
+        QCOMPARE(earlier.firstVisits, 4);
+    }
+
+    // Another station counting the same days at the same moment: the
+    // reading that loses counts from the visits, with the same figures.
+    void twoStationsCountingTheSameDays()
+    {
+        QVERIFY(start());
+        store(fixture);
+        std::promise<void> counting;
+        std::future<void> counted = counting.get_future();
+        std::thread station([&] {
+            FDConnection other;
+            m_db->configure(&other);
+            other.runInTransaction([&](QSqlQuery &q) {
+                q.prepare(u"EXECUTE PROCEDURE ESTATISTICAS_PREPARAR('2026-02-01', '2026-03-31')"_s);
+                const bool ok = q.exec();
+                counting.set_value();
+                // Holds its transaction while the reading below waits for it.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                return ok ? QSqlError() : q.lastError();
+            });
+        });
+        counted.wait();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^statistics: the days counted ahead were not used"_s));
+        const Result r = read(*m_conn, period);
+        station.join();
+        QCOMPARE(r.visits, 9);
+        QCOMPARE(r.visitors, 5);
+        QCOMPARE(r.firstVisits, 4);
+        QCOMPARE(list(r.byStay), (QList<int>{1, 1, 1, 0, 1, 1}));
+        // What the other station counted is what a reading now uses.
+        const Result again = read(*m_conn, period);
+        QCOMPARE(again.firstVisits, 4);
+        QCOMPARE(list(again.byStay), list(r.byStay));
     }
 
     // The statistics read only what the first release's schema had.

@@ -4,7 +4,8 @@
 // run again, and the procedure calls desks have always made still work;
 // the visit of a restricted document is refused by the database itself;
 // the name index is built for the visitors already stored, with its
-// progress shown, and used by the search only once it is complete.
+// progress shown, and used by the search only once it is complete; the
+// past days of the visits already stored are counted for the statistics.
 // A second run also keeps the privacy audit and the pseudonym numbering.
 #include "../support/TestDatabase.h"
 
@@ -177,8 +178,13 @@ private slots:
         registerVisit(u"111"_s, 3);
         registerVisit(u"222"_s, 0);
         registerVisit(u"111"_s, 4);
+        FDQuery past(m_conn.get(), {u"INSERT INTO VISITAS (CPF, ID_LOCAL_VISITADO, DATA_VISITA, HORA_VISITA, CRACHA, "_s
+                                    u"HORA_SAIDA, PORTARIA) VALUES ('222', 1, CURRENT_DATE - 10, '09:00:00', 7, "_s
+                                    u"'09:20:00', 'PORTARIA SUL')"_s});
+        past.execute();
+        const QString tenDaysAgo = select(u"SELECT CURRENT_DATE - 10 FROM RDB$DATABASE"_s).value(0).value(0);
         const QList<QStringList> before = everyRow();
-        QCOMPARE(before.size(), 2 + 3 + 5);
+        QCOMPARE(before.size(), 2 + 4 + 5);
 
         QString output;
         QVERIFY2(upgrade(&output), qPrintable(output));
@@ -190,6 +196,13 @@ private slots:
         const QList<QStringList> index = nameIndex();
         QVERIFY(!index.isEmpty());
         QCOMPARE(index, nameIndexFromNames());
+        // The days from the first visit to two days ago are counted ahead
+        // for the statistics; today's visits are not.
+        QVERIFY2(output.contains(u"0041-estatisticas-contadas.sql: 9 of 9 rows done"_s), qPrintable(output));
+        const QString counted = u"SELECT D.DIA, D.NOVOS, G.HORA, G.ID_LOCAL, G.PORTARIA, G.VISITAS, G.F1, "_s
+                                u"G.SEGUNDOS FROM ESTATISTICAS_DIAS D JOIN ESTATISTICAS_GRUPOS G ON G.DIA = D.DIA"_s;
+        QCOMPARE(select(counted), (QList<QStringList>{{tenDaysAgo, u"1"_s, u"9"_s, u"1"_s, u"PORTARIA SUL"_s,
+                                                       u"1"_s, u"1"_s, u"1200"_s}}));
 
         // The upgraded database is the one a new installation gets.
         auto fresh = database();
@@ -222,6 +235,7 @@ private slots:
         QCOMPARE(everyRow(), before);
         QCOMPARE(select(privacy), audited);
         QCOMPARE(nameIndex(), index);
+        QCOMPARE(select(counted).size(), 1);
     }
 
     void desksRegisterAsBeforeAndRestrictedVisitsAreRefused()
