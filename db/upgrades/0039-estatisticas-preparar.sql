@@ -8,7 +8,9 @@ SET TERM ^ ;
    ESTATISTICAS_GRUPOS and ESTATISTICAS_DIAS up to ATE and the visits after
    it. Two days of margin leave no transaction of a desk still open on a
    day being counted. Days before the first visit and before the first
-   change are empty and left as they are.
+   change are empty and left as they are. Consecutive days to count are
+   counted together, with one reading of their visits: a day's visits may
+   lie on as many pages as there are visits.
 
    A visit's stay is known when it had a badge and its leaving text reads
    as a time of day not earlier than its entry; the text is cast only once
@@ -18,9 +20,18 @@ SET TERM ^ ;
 CREATE PROCEDURE ESTATISTICAS_PREPARAR (INICIO DATE, FIM DATE)
 RETURNS (ATE DATE)
 AS
+  DECLARE FUNCTION A_CONTAR (D DATE) RETURNS BOOLEAN
+  AS
+  BEGIN
+    RETURN EXISTS (SELECT 1 FROM ESTATISTICAS_ALTERADAS A WHERE A.DIA = :D)
+           OR NOT EXISTS (SELECT 1 FROM ESTATISTICAS_DIAS E WHERE E.DIA = :D)
+              AND EXISTS (SELECT 1 FROM VISITAS V WHERE V.DATA_VISITA = :D);
+  END
 DECLARE VARIABLE D DATE;
+DECLARE VARIABLE E DATE;
 DECLARE VARIABLE PRIMEIRO DATE;
 DECLARE VARIABLE ALTERADO DATE;
+DECLARE VARIABLE NOVOS INTEGER;
 BEGIN
   ATE = MINVALUE(FIM, CURRENT_DATE - 2);
   PRIMEIRO = (SELECT MIN(DATA_VISITA) FROM VISITAS);
@@ -28,32 +39,45 @@ BEGIN
   D = MAXVALUE(INICIO, MINVALUE(COALESCE(PRIMEIRO, ALTERADO), COALESCE(ALTERADO, PRIMEIRO)));
   WHILE (D <= ATE) DO
   BEGIN
-    IF (EXISTS (SELECT 1 FROM ESTATISTICAS_ALTERADAS A WHERE A.DIA = :D)
-        OR NOT EXISTS (SELECT 1 FROM ESTATISTICAS_DIAS E WHERE E.DIA = :D)
-           AND EXISTS (SELECT 1 FROM VISITAS V WHERE V.DATA_VISITA = :D)) THEN
+    IF (A_CONTAR(D)) THEN
     BEGIN
-      DELETE FROM ESTATISTICAS_ALTERADAS A WHERE A.DIA = :D;
-      DELETE FROM ESTATISTICAS_GRUPOS G WHERE G.DIA = :D;
+      E = D;
+      WHILE (E < ATE AND A_CONTAR(E + 1)) DO
+        E = E + 1;
+      DELETE FROM ESTATISTICAS_ALTERADAS A WHERE A.DIA BETWEEN :D AND :E;
+      DELETE FROM ESTATISTICAS_GRUPOS G WHERE G.DIA BETWEEN :D AND :E;
+      DELETE FROM ESTATISTICAS_DIAS N WHERE N.DIA BETWEEN :D AND :E;
       INSERT INTO ESTATISTICAS_GRUPOS (DIA, HORA, ID_LOCAL, PORTARIA, VISITAS, F0, F1, F2, F3, F4, F5,
                                        SEGUNDOS, PERMANENCIAS)
-        SELECT :D, HORA, ID_LOCAL, PORTARIA, COUNT(*),
+        SELECT DIA, HORA, ID_LOCAL, PORTARIA, COUNT(*),
                SUM(IIF(S >= 0 AND S < 900, 1, 0)), SUM(IIF(S >= 900 AND S < 1800, 1, 0)),
                SUM(IIF(S >= 1800 AND S < 3600, 1, 0)), SUM(IIF(S >= 3600 AND S < 7200, 1, 0)),
                SUM(IIF(S >= 7200 AND S < 14400, 1, 0)), SUM(IIF(S >= 14400, 1, 0)),
                COALESCE(SUM(S), 0), COUNT(S)
-        FROM (SELECT EXTRACT(HOUR FROM V.HORA_VISITA) AS HORA, V.ID_LOCAL_VISITADO AS ID_LOCAL, V.PORTARIA,
+        FROM (SELECT V.DATA_VISITA AS DIA, EXTRACT(HOUR FROM V.HORA_VISITA) AS HORA,
+                     V.ID_LOCAL_VISITADO AS ID_LOCAL, V.PORTARIA,
                      CASE WHEN V.CRACHA > 0 AND V.HORA_VISITA IS NOT NULL
                        AND (V.HORA_SAIDA SIMILAR TO '[0-2][0-9]:[0-5][0-9]:[0-5][0-9]' AND V.HORA_SAIDA < '24'
                             OR TRIM(V.HORA_SAIDA) SIMILAR TO '([01]?[0-9]|2[0-3]):[0-5][0-9](:[0-5][0-9])?')
                      THEN NULLIF(MAXVALUE(DATEDIFF(SECOND FROM V.HORA_VISITA
                                                    TO CAST(TRIM(V.HORA_SAIDA) AS TIME)), -1), -1) END AS S
-              FROM VISITAS V WHERE V.DATA_VISITA = :D
-              UNION ALL SELECT NULL, NULL, NULL, NULL FROM RDB$DATABASE WHERE 1 = 0) X
-        GROUP BY HORA, ID_LOCAL, PORTARIA;
-      UPDATE OR INSERT INTO ESTATISTICAS_DIAS (DIA, NOVOS)
-        VALUES (:D, (SELECT COUNT(*) FROM (SELECT DISTINCT V.CPF FROM VISITAS V WHERE V.DATA_VISITA = :D) N
-                     WHERE NOT EXISTS (SELECT 1 FROM VISITAS E WHERE E.CPF = N.CPF AND E.DATA_VISITA < :D)))
-        MATCHING (DIA);
+              FROM VISITAS V WHERE V.DATA_VISITA BETWEEN :D AND :E
+              UNION ALL SELECT NULL, NULL, NULL, NULL, NULL FROM RDB$DATABASE WHERE 1 = 0) X
+        GROUP BY DIA, HORA, ID_LOCAL, PORTARIA;
+      /* A visitor is new on the day of their first visit ever: the first
+         of the days counted when none came before them. */
+      INSERT INTO ESTATISTICAS_DIAS (DIA, NOVOS)
+        SELECT DISTINCT G.DIA, 0 FROM ESTATISTICAS_GRUPOS G WHERE G.DIA BETWEEN :D AND :E;
+      /* Grouped by sorting, not along the index by document, which would
+         read the visits in document order, a page per visit. */
+      FOR SELECT F.PRIMEIRO, COUNT(*)
+          FROM (SELECT V.CPF || '' AS CPF, MIN(V.DATA_VISITA) AS PRIMEIRO FROM VISITAS V
+                WHERE V.DATA_VISITA BETWEEN :D AND :E GROUP BY 1) F
+          WHERE NOT EXISTS (SELECT 1 FROM VISITAS P WHERE P.CPF = F.CPF AND P.DATA_VISITA < :D)
+          GROUP BY F.PRIMEIRO
+          INTO :PRIMEIRO, :NOVOS DO
+        UPDATE ESTATISTICAS_DIAS N SET N.NOVOS = :NOVOS WHERE N.DIA = :PRIMEIRO;
+      D = E;
     END
     D = D + 1;
   END
