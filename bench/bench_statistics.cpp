@@ -9,13 +9,26 @@
 // spreadsheet the program also prints the peak of the export alone.
 //
 // On a copy of the large database made by bench/generate-large-database
-// (never on the original; the statistics only read):
+// (never on the original: the statistics count past days ahead into their
+// own tables), brought up to date, which counts the days already stored:
 //
 //   bench/generate-large-database LARGE.fdb && cp LARGE.fdb COPY.fdb
+//   time db/upgrade-database COPY.fdb
 //   /usr/bin/time -v build/bench/bench_statistics/bench_statistics COPY.fdb 2024-01-01 2024-12-31
 //   /usr/bin/time -v build/bench/bench_statistics/bench_statistics COPY.fdb 2021-01-01 2025-12-31
 //   /usr/bin/time -v build/bench/bench_statistics/bench_statistics COPY.fdb 2024-03-01 2024-04-06 --xlsx
 //   (and 2024-03-01 2024-03-04 --xlsx, a tenth of the visits, for the memory's growth with the rows)
+//
+// A year counted afresh: remove its counted days first, and sweep the
+// database so that the engine's garbage collection does not run meanwhile:
+//
+//   echo "DELETE FROM ESTATISTICAS_GRUPOS WHERE DIA BETWEEN '2024-01-01' AND '2024-12-31';
+//         DELETE FROM ESTATISTICAS_DIAS WHERE DIA BETWEEN '2024-01-01' AND '2024-12-31';
+//         COMMIT;" | isql-fb -q COPY.fdb && gfix -sweep COPY.fdb
+//
+// The counting of a database without the counted days (every visit of the
+// period read each time): the same commands on a copy not brought up to
+// date.
 #include "../tests/support/ModalAnswerer.h"
 
 #include "data/DataModuleBase.h"
