@@ -4,10 +4,11 @@ SET TERM ^ ;
 
 /* Notes the past days whose counted statistics a write of a visit makes
    wrong, whatever program makes it: the visit's day before and after the
-   write, and the visitor's next visit after each, whose day may become or
-   stop being the visitor's first. A visit of today (every registration)
-   costs one comparison. Each transaction notes a day once, and never looks
-   at another's rows: a row being removed by a count still running would
+   write, and, when the write changes a visit's document or day, the
+   visitor's next visit after each, whose day may become or stop being the
+   visitor's first. A visit of today (every registration) costs one
+   comparison. Each transaction notes a day once, and never looks at
+   another's rows: a row being removed by a count still running would
    otherwise hide the change from the next count. */
 CREATE TRIGGER VISITAS_ESTATISTICAS FOR VISITAS
 ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 20
@@ -31,14 +32,16 @@ BEGIN
   IF (NOT INSERTING AND OLD.DATA_VISITA < CURRENT_DATE) THEN
   BEGIN
     EXECUTE PROCEDURE ALTERADO(OLD.DATA_VISITA);
-    EXECUTE PROCEDURE ALTERADO((SELECT MIN(V.DATA_VISITA) FROM VISITAS V
-                                WHERE V.CPF = OLD.CPF AND V.DATA_VISITA > OLD.DATA_VISITA));
+    IF (DELETING OR NEW.CPF <> OLD.CPF OR NEW.DATA_VISITA <> OLD.DATA_VISITA) THEN
+      EXECUTE PROCEDURE ALTERADO((SELECT MIN(V.DATA_VISITA) FROM VISITAS V
+                                  WHERE V.CPF = OLD.CPF AND V.DATA_VISITA > OLD.DATA_VISITA));
   END
   IF (NOT DELETING AND NEW.DATA_VISITA < CURRENT_DATE) THEN
   BEGIN
     EXECUTE PROCEDURE ALTERADO(NEW.DATA_VISITA);
-    EXECUTE PROCEDURE ALTERADO((SELECT MIN(V.DATA_VISITA) FROM VISITAS V
-                                WHERE V.CPF = NEW.CPF AND V.DATA_VISITA > NEW.DATA_VISITA));
+    IF (INSERTING OR NEW.CPF <> OLD.CPF OR NEW.DATA_VISITA <> OLD.DATA_VISITA) THEN
+      EXECUTE PROCEDURE ALTERADO((SELECT MIN(V.DATA_VISITA) FROM VISITAS V
+                                  WHERE V.CPF = NEW.CPF AND V.DATA_VISITA > NEW.DATA_VISITA));
   END
 END^
 
