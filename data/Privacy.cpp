@@ -17,13 +17,18 @@ namespace Privacy {
 namespace {
 
 // The PSQL that anonymises the person of :DOC under the pseudonym :NOVO,
-// counting the visits changed in :VISITAS_ALTERADAS. Used inside EXECUTE
-// BLOCK, whose text Qt passes to the server untouched (its ":NAME"
-// references are PSQL, not placeholders).
+// counting the visits changed in :VISITAS_ALTERADAS (:CONTEXTO is scratch).
+// Used inside EXECUTE BLOCK, whose text Qt passes to the server untouched
+// (its ":NAME" references are PSQL, not placeholders). Every visit of the
+// person takes a pseudonym no visit had, so who came on which day stays as
+// it was: the transaction says so (PESSOA_RENOMEADA) while the visits are
+// renamed, and the statistics counted ahead are not noted as changed.
 const QString anonymiseStatements = uR"(
     NOVO = 'ANON-' || NEXT VALUE FOR GEN_PSEUDONIMO;
+    CONTEXTO = RDB$SET_CONTEXT('USER_TRANSACTION', 'PESSOA_RENOMEADA', 'SIM');
     UPDATE VISITAS SET CPF = :NOVO, VISITADO = NULL, OBS = NULL WHERE CPF = :DOC;
     VISITAS_ALTERADAS = ROW_COUNT;
+    CONTEXTO = RDB$SET_CONTEXT('USER_TRANSACTION', 'PESSOA_RENOMEADA', NULL);
     UPDATE VISITANTES SET CPF = :NOVO, NOME = 'ANONIMIZADO', EMPRESA = NULL, TELEFONE = NULL,
       RG = NULL, VISITADO = NULL, URL_FOTO = NULL, FOTO = NULL, DOCTO = NULL, OBS = NULL,
       VECTO_INTEGRACAO = NULL
@@ -92,6 +97,7 @@ RETURNS (PSEUDONIMO VARCHAR(20), VISITAS INTEGER, CRACHA INTEGER)
 AS
 DECLARE VARIABLE NOVO VARCHAR(20);
 DECLARE VARIABLE VISITAS_ALTERADAS INTEGER = 0;
+DECLARE VARIABLE CONTEXTO INTEGER;
 BEGIN
   VISITAS = 0;
   SELECT FIRST 1 CRACHA FROM VISITAS
@@ -190,6 +196,7 @@ AS
 DECLARE VARIABLE DOC VARCHAR(20);
 DECLARE VARIABLE NOVO VARCHAR(20);
 DECLARE VARIABLE VISITAS_ALTERADAS INTEGER;
+DECLARE VARIABLE CONTEXTO INTEGER;
 BEGIN
   ANONIMIZADOS = 0;
   ULTIMO = DEPOIS_DE;

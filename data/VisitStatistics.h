@@ -16,7 +16,10 @@ class FDConnection;
 // people and how many new, when they come, where to and for how long. The
 // database counts (grouped queries, every value bound); what comes back is
 // a row per day, hour, place and gatehouse that had visits, summed here
-// into the figures and the charts' bars.
+// into the figures and the charts' bars. Days at least two days past come
+// counted ahead by the database (ESTATISTICAS_PREPARAR, kept true by the
+// trigger VISITAS_ESTATISTICAS); the distinct visitors are always read
+// from the visits.
 namespace VisitStatistics {
 
 // A period of more than 92 days (both ends counted) is shown by calendar

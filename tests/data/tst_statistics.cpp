@@ -8,6 +8,7 @@
 
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
+#include "data/Privacy.h"
 #include "data/VisitStatistics.h"
 
 #include <QSqlError>
@@ -442,6 +443,30 @@ private slots:
         QTEST(places(r), "places");
         QTEST(values(r.byPeriod).mid(0, 3), "firstDays");
         QCOMPARE(r.visitors, 5);
+    }
+
+    // The privacy work renames every visit of a person to a new pseudonym:
+    // who came on which day stays as it was, and no counted day is noted
+    // for counting again (a retention run renames millions of visits).
+    void anAnonymisationLeavesTheCountedDaysAsTheyAre()
+    {
+        QVERIFY(start());
+        store(fixture);
+        const Result before = read(*m_conn, period);
+        // The days stored outside the period are still noted, as stored.
+        const QString noted = u"SELECT DIA FROM ESTATISTICAS_ALTERADAS ORDER BY DIA"_s;
+        QCOMPARE(TestDatabase::rows(m_conn.get(), {noted}),
+                 (QList<QStringList>{{u"2026-02-20"_s}, {u"2026-03-01"_s}, {u"2026-03-16"_s}}));
+        QVERIFY(!Privacy::anonymise(*m_conn, u"C"_s, u"PORTARIA LESTE"_s).pseudonym.isEmpty());
+        QCOMPARE(TestDatabase::rows(m_conn.get(), {u"SELECT COUNT(*) FROM VISITAS WHERE CPF = 'C'"_s}),
+                 QList<QStringList>{{u"0"_s}});
+        QCOMPARE(TestDatabase::rows(m_conn.get(), {noted}),
+                 (QList<QStringList>{{u"2026-02-20"_s}, {u"2026-03-01"_s}, {u"2026-03-16"_s}}));
+        const Result after = read(*m_conn, period);
+        QCOMPARE(after.visitors, before.visitors);
+        QCOMPARE(after.firstVisits, 4);
+        QCOMPARE(list(after.byStay), list(before.byStay));
+        QCOMPARE(places(after), places(before));
     }
 
     // The last two days are counted from the visits at every reading, the
