@@ -11,6 +11,7 @@ DatabaseFeatures DatabaseFeatures::read(FDConnection &connection)
                u"UNION ALL SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s,
                u"UNION ALL SELECT RDB$TRIGGER_NAME FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s,
                u"UNION ALL SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s,
+               u"UNION ALL SELECT RDB$FUNCTION_NAME FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s,
                u"UNION ALL SELECT RDB$EXCEPTION_NAME FROM RDB$EXCEPTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s,
                u"UNION ALL SELECT TRIM(RDB$RELATION_NAME) || '.' || TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS"_s,
                u"WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s});
@@ -49,10 +50,20 @@ bool DatabaseFeatures::hostAccounts() const
     return invitations() && has(u"ANFITRIOES.USUARIO"_s) && has(u"ANFITRIOES.BLOQUEADO_ATE"_s);
 }
 
+bool DatabaseFeatures::nightInvitations() const
+{
+    return invitations() && has(u"CONVITE_NO_HORARIO"_s);
+}
+
 bool DatabaseFeatures::countedStatistics() const
 {
     return has(u"ESTATISTICAS_DIAS"_s) && has(u"ESTATISTICAS_GRUPOS"_s) && has(u"ESTATISTICAS_ALTERADAS"_s)
            && has(u"ESTATISTICAS_PREPARAR"_s) && has(u"VISITAS_ESTATISTICAS"_s);
+}
+
+bool DatabaseFeatures::periodGroups() const
+{
+    return has(u"ESTATISTICAS_GRUPOS_PERIODO"_s);
 }
 
 bool DatabaseFeatures::nameIndex() const

@@ -16,7 +16,8 @@ public:
     explicit DatabaseFeatures(QSet<QString> objects) : m_objects(std::move(objects)) {}
 
     // The names of the database's own tables, generators, triggers,
-    // procedures and exceptions, and its columns as TABLE.COLUMN, upper case.
+    // procedures, functions and exceptions, and its columns as TABLE.COLUMN,
+    // upper case.
     static DatabaseFeatures read(FDConnection &connection);
 
     bool has(const QString &object) const { return m_objects.contains(object); }
@@ -37,9 +38,16 @@ public:
     // The hosts' accounts for the web page (user name, password hash,
     // lockout) on ANFITRIOES.
     bool hostAccounts() const;
+    // Invitations whose hours cross midnight, counted by the trigger of
+    // VISITAS through CONVITE_NO_HORARIO (on a database without it, the
+    // trigger would turn the morning's entries away).
+    bool nightInvitations() const;
     // The days of visits counted ahead for the statistics, kept true by the
     // trigger of VISITAS and counted on demand by ESTATISTICAS_PREPARAR.
     bool countedStatistics() const;
+    // The grouping of a period's visits and the stay rule in the database
+    // (ESTATISTICAS_GRUPOS_PERIODO), which the days counted ahead use too.
+    bool periodGroups() const;
 
 private:
     QSet<QString> m_objects;

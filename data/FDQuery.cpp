@@ -2,6 +2,7 @@
 
 #include "data/DatabaseError.h"
 #include "data/FDConnection.h"
+#include "data/StorableText.h"
 #include "data/WaitCursor.h"
 
 #include <QSqlDatabase>
@@ -50,6 +51,8 @@ void FDQuery::checkParamsSet() const
     for (qsizetype i = 0; i < m_paramNames.size(); ++i)
         if (!m_paramSet.at(i))
             throw DatabaseError(u"O parâmetro '%1' não recebeu valor."_s.arg(m_paramNames.at(i)));
+    for (const QVariant &value : m_paramValues)
+        StorableText::require(value);
 }
 
 bool FDQuery::prepareAndBind(QSqlQuery &query) const

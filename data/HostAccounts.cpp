@@ -3,6 +3,9 @@
 #include "data/DatabaseError.h"
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
+#include "data/StorableText.h"
+
+#include <QCryptographicHash>
 
 #include <sodium.h>
 
@@ -93,13 +96,34 @@ QString newTemporaryPassword(FDConnection &connection, int hostId, const QString
     return password;
 }
 
+QByteArray accountFingerprint(const QString &storedHash)
+{
+    return QCryptographicHash::hash(storedHash.toUtf8(), QCryptographicHash::Sha256);
+}
+
+bool accountHolds(FDConnection &connection, int hostId, const QByteArray &fingerprint)
+{
+    FDQuery q(&connection, {u"SELECT ATIVO, SENHA FROM ANFITRIOES WHERE ID = :ID"_s});
+    q.setParam(u"ID"_s, hostId);
+    q.open();
+    return !q.isEmpty() && q.value(0, u"ATIVO"_s).toString().trimmed() == u"S"_s && !q.value(0, u"SENHA"_s).isNull()
+           && accountFingerprint(q.value(0, u"SENHA"_s).toString()) == fingerprint;
+}
+
 SignIn signIn(FDConnection &connection, const QString &user, const QString &password)
 {
     SignIn answer;
+    // No stored name is like these: answered as any unknown name, after the
+    // same work, without asking the database what it cannot hold.
+    const QString name = normalisedUser(user);
+    if (name.size() > maxUserLength || !StorableText::fits(name)) {
+        verify(password, decoy());
+        return answer;
+    }
     FDQuery q(&connection, {u"SELECT ID, NOME, SENHA, TROCAR_SENHA,"_s,
                             u"  IIF(BLOQUEADO_ATE > CURRENT_TIMESTAMP, 1, 0) AS BLOQUEADO"_s,
                             u"FROM ANFITRIOES WHERE USUARIO = :USUARIO AND ATIVO = 'S'"_s});
-    q.setParam(u"USUARIO"_s, normalisedUser(user));
+    q.setParam(u"USUARIO"_s, name);
     q.open();
     if (q.isEmpty() || q.value(0, u"SENHA"_s).isNull()) {
         verify(password, decoy());
@@ -133,11 +157,12 @@ SignIn signIn(FDConnection &connection, const QString &user, const QString &pass
     answer.user = normalisedUser(user);
     answer.name = q.value(0, u"NOME"_s).toString();
     answer.mustChange = q.value(0, u"TROCAR_SENHA"_s).toString().trimmed() == u"S"_s;
+    answer.account = accountFingerprint(q.value(0, u"SENHA"_s).toString());
     return answer;
 }
 
 Change changePassword(FDConnection &connection, int hostId, const QString &current, const QString &next,
-                      const QString &confirmation)
+                      const QString &confirmation, QByteArray *account)
 {
     FDQuery q(&connection, {u"SELECT USUARIO, SENHA FROM ANFITRIOES WHERE ID = :ID"_s});
     q.setParam(u"ID"_s, hostId);
@@ -150,10 +175,13 @@ Change changePassword(FDConnection &connection, int hostId, const QString &curre
         return Change::EqualsUser;
     if (next != confirmation)
         return Change::ConfirmationDiffers;
+    const QString stored = hash(next);
     FDQuery store(&connection, {u"UPDATE ANFITRIOES SET SENHA = :SENHA, TROCAR_SENHA = 'N' WHERE ID = :ID"_s});
-    store.setParam(u"SENHA"_s, hash(next));
+    store.setParam(u"SENHA"_s, stored);
     store.setParam(u"ID"_s, hostId);
     store.execute();
+    if (account)
+        *account = accountFingerprint(stored);
     return Change::Done;
 }
 

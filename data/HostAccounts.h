@@ -14,6 +14,7 @@ inline constexpr int maxFailures = 5;       // in a row, then locked
 inline constexpr int lockMinutes = 15;
 inline constexpr int temporaryLength = 12;
 inline constexpr int minimumLength = 10;
+inline constexpr int maxUserLength = 60;   // ANFITRIOES.USUARIO
 
 // The Argon2id string of a password (64 MiB, 2 passes), and its check.
 QString hash(const QString &password);
@@ -37,6 +38,15 @@ QString newTemporaryPassword(FDConnection &connection, int hostId, const QString
 // The user name as stored: trimmed, lower case.
 QString normalisedUser(const QString &user);
 
+// What ends a host's sessions: the account made inactive, or its stored
+// password replaced (by the host, the utility or a database tool). A
+// session keeps the SHA-256 of the stored Argon2id string it signed in
+// with, never the password; a request compares it with the row's.
+QByteArray accountFingerprint(const QString &storedHash);
+// Whether the host is active and still has the stored password of the
+// fingerprint; one read of the host's row by its key.
+bool accountHolds(FDConnection &connection, int hostId, const QByteArray &fingerprint);
+
 struct SignIn
 {
     enum class Result { Ok, Invalid, Locked } result = Result::Invalid;
@@ -44,19 +54,22 @@ struct SignIn
     QString user;
     QString name;            // the host's name
     bool mustChange = false; // signed in with a temporary password
+    QByteArray account;      // accountFingerprint() of the stored password
 };
 
-// Checks a sign-in: an unknown or inactive user, or a host without a
-// password, and a wrong password are all Invalid; a wrong password counts a
+// Checks a sign-in: an unknown or inactive user (a name the database cannot
+// hold or longer than any stored is unknown, with the same work), or a host
+// without a password, and a wrong password are all Invalid; a wrong password counts a
 // failure, and the maxFailures-th in a row locks the account for lockMinutes
 // (the server's clock), during which even the right password gives Locked.
 // A right one clears the failures and notes the sign-in.
 SignIn signIn(FDConnection &connection, const QString &user, const QString &password);
 
 // Replaces the password of a signed-in host after checking the current one;
-// the new one no longer must be changed.
+// the new one no longer must be changed. Done gives the new password's
+// accountFingerprint() in account.
 enum class Change { Done, WrongCurrent, TooShort, EqualsUser, ConfirmationDiffers };
 Change changePassword(FDConnection &connection, int hostId, const QString &current, const QString &next,
-                      const QString &confirmation);
+                      const QString &confirmation, QByteArray *account = nullptr);
 
 } // namespace HostAccounts

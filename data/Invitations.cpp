@@ -2,11 +2,14 @@
 
 #include "data/DatabaseError.h"
 #include "data/DocumentNumber.h"
+#include "data/FDConnection.h"
 #include "data/FDQuery.h"
+#include "data/StorableText.h"
 
 #include <QCryptographicHash>
 #include <algorithm>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -67,26 +70,40 @@ QString codeHash(const QString &code)
     return QString::fromLatin1(QCryptographicHash::hash(code.toLatin1(), QCryptographicHash::Sha256).toHex());
 }
 
+bool night(const Invitation &invitation)
+{
+    return invitation.from.isValid() && invitation.to.isValid() && invitation.from > invitation.to;
+}
+
 State stateAt(const Invitation &invitation, const QDate &day, const QTime &time)
 {
     if (invitation.cancelled)
         return State::Cancelled;
-    if (day < invitation.first || day > invitation.last)
+    // A night's morning belongs to the evening before: that is the day the
+    // period and the weekdays are asked about.
+    const bool morning = night(invitation) && time <= invitation.to;
+    const QDate shift = morning ? day.addDays(-1) : day;
+    if (shift < invitation.first || shift > invitation.last)
         return State::OutOfPeriod;
     // Qt counts Monday as 1 and Sunday as 7; the stored days start on Sunday.
-    if (invitation.weekdays.size() == 7 && invitation.weekdays.at(day.dayOfWeek() % 7) != u'S')
+    if (invitation.weekdays.size() == 7 && invitation.weekdays.at(shift.dayOfWeek() % 7) != u'S')
         return State::NotThisDay;
-    if (invitation.from.isValid() && (time < invitation.from || time > invitation.to))
-        return State::OutOfHours;
+    if (invitation.from.isValid()) {
+        const bool inHours = night(invitation) ? time >= invitation.from || time <= invitation.to
+                                               : time >= invitation.from && time <= invitation.to;
+        if (!inHours)
+            return State::OutOfHours;
+    }
     if (invitation.entries > 0 && invitation.used >= invitation.entries)
         return State::UsedUp;
     return State::Holds;
 }
 
-bool holdsOn(const Invitation &invitation, const QDate &day)
+QString hoursText(const Invitation &invitation)
 {
-    const State state = stateAt(invitation, day, invitation.from.isValid() ? invitation.from : QTime(12, 0));
-    return state == State::Holds;
+    if (!invitation.from.isValid())
+        return u"Dia todo"_s;
+    return hhmm(invitation.from) + u" - "_s + hhmm(invitation.to);
 }
 
 AtTheDesk atTheDesk(const QList<Invitation> &invitations, const QDate &today, const QTime &now)
@@ -195,16 +212,21 @@ Invitation byCode(FDConnection &connection, const QString &code)
     return read(q).value(0);
 }
 
-QList<Invitation> expectedOn(FDConnection &connection, const QDate &day)
+QList<Invitation> expectedOn(FDConnection &connection, const QDate &day, const QTime &now)
 {
-    FDQuery q(&connection, selectSql + QStringList{u"WHERE C.DATA_FIM >= :DIA AND C.DATA_INICIO <= :DIA2"_s,
+    // From yesterday on: a night of yesterday may still be running.
+    FDQuery q(&connection, selectSql + QStringList{u"WHERE C.DATA_FIM >= :ONTEM AND C.DATA_INICIO <= :DIA"_s,
                                                    u"AND C.SITUACAO = 'ATIVO'"_s});
+    q.setParam(u"ONTEM"_s, day.addDays(-1));
     q.setParam(u"DIA"_s, day);
-    q.setParam(u"DIA2"_s, day);
     QList<Invitation> expected;
-    for (const Invitation &i : read(q))
-        if (holdsOn(i, day))
+    for (const Invitation &i : read(q)) {
+        // Today at some time: at the hour it starts, or at noon all day.
+        const bool today = stateAt(i, day, i.from.isValid() ? i.from : QTime(12, 0)) == State::Holds;
+        const bool lastNight = night(i) && now <= i.to && stateAt(i, day, now) == State::Holds;
+        if (today || lastNight)
             expected.append(i);
+    }
     std::stable_sort(expected.begin(), expected.end(), [](const Invitation &a, const Invitation &b) {
         if (a.from.isValid() != b.from.isValid())
             return !a.from.isValid();
@@ -239,22 +261,43 @@ QList<Invitation> ofHost(FDConnection &connection, int hostId, int id)
     return found;
 }
 
+namespace {
+
+// Why a change of an invitation found no row: its host no longer active, or
+// no such invitation.
+[[noreturn]] void refuseChange(FDConnection &connection, int id)
+{
+    FDQuery q(&connection, {u"SELECT A.ATIVO FROM CONVITES C JOIN ANFITRIOES A ON A.ID = C.ID_ANFITRIAO"_s,
+                            u"WHERE C.ID = :ID"_s});
+    q.setParam(u"ID"_s, id);
+    q.open();
+    if (q.isEmpty())
+        throw DatabaseError(u"Convite não encontrado."_s);
+    throw DatabaseError(inactiveHost());
+}
+
+const QString ofActiveHost =
+    u"AND EXISTS (SELECT 1 FROM ANFITRIOES A WHERE A.ID = CONVITES.ID_ANFITRIAO AND A.ATIVO = 'S')"_s;
+
+} // namespace
+
 QString replaceCode(FDConnection &connection, int id)
 {
     const QString code = newCode();
-    FDQuery q(&connection, {u"UPDATE CONVITES SET CODIGO_HASH = :HASH WHERE ID = :ID"_s});
+    FDQuery q(&connection, {u"UPDATE CONVITES SET CODIGO_HASH = :HASH WHERE ID = :ID"_s, ofActiveHost});
     q.setParam(u"HASH"_s, codeHash(code));
     q.setParam(u"ID"_s, id);
     if (q.execute() != 1)
-        throw DatabaseError(u"Convite não encontrado."_s);
+        refuseChange(connection, id);
     return code;
 }
 
 void cancel(FDConnection &connection, int id)
 {
-    FDQuery q(&connection, {u"UPDATE CONVITES SET SITUACAO = 'CANCELADO' WHERE ID = :ID"_s});
+    FDQuery q(&connection, {u"UPDATE CONVITES SET SITUACAO = 'CANCELADO' WHERE ID = :ID"_s, ofActiveHost});
     q.setParam(u"ID"_s, id);
-    q.execute();
+    if (q.execute() != 1)
+        refuseChange(connection, id);
 }
 
 QList<Host> activeHosts(FDConnection &connection)
@@ -271,29 +314,93 @@ QList<Host> activeHosts(FDConnection &connection)
     return hosts;
 }
 
+QString inactiveHost()
+{
+    return u"Este anfitrião foi desativado: seus convites não podem ser criados nem alterados."_s;
+}
+
+Refusal refusal(const Invitation &invitation, const QDate &today, bool nightsAllowed)
+{
+    using Field = Refusal::Field;
+    const QString guest = invitation.guest.trimmed().toUpper();
+    if (guest.isEmpty())
+        return {Field::Guest, u"Informe o nome do convidado !!!"_s};
+    // Upper case may leave the code page ("µ" becomes a Greek letter), so
+    // the name is asked about as it will be stored.
+    const QList<std::pair<QString, QString>> texts{{u"Nome do convidado"_s, guest},
+                                                   {u"Documento (opcional)"_s, invitation.document},
+                                                   {u"Observações"_s, invitation.obs}};
+    if (const QString unstorable = StorableText::refusal(texts); !unstorable.isEmpty()) {
+        const Field fields[] = {Field::Guest, Field::Document, Field::Obs};
+        for (qsizetype f = 0; f < texts.size(); ++f)
+            if (!StorableText::fits(texts.at(f).second))
+                return {fields[f], unstorable};
+    }
+    if (!invitation.first.isValid() || !invitation.last.isValid())
+        return {Field::Period, u"Informe as datas do convite."_s};
+    if (invitation.first < today)
+        return {Field::Period, u"A data não pode estar no passado."_s};
+    if (invitation.last < invitation.first)
+        return {Field::Period, u"A data final não pode ser anterior à inicial !!!"_s};
+    if (invitation.first.daysTo(invitation.last) + 1 > maxDays)
+        return {Field::Period, u"O período não pode passar de %1 dias."_s.arg(maxDays)};
+    const QString document = DocumentNumber::normalised(invitation.document).trimmed();
+    static const QRegularExpression elevenDigits(u"^[0-9]{11}$"_s);
+    if (elevenDigits.match(document).hasMatch() && !DocumentNumber::validCpf(document))
+        return {Field::Document, u"CPF inválido."_s};
+    if (document.size() > 20)
+        return {Field::Document, u"Documento longo demais."_s};
+    if (invitation.from.isValid() != invitation.to.isValid())
+        return {Field::Hours, u"Informe as duas horas, ou nenhuma para o dia todo."_s};
+    if (invitation.from.isValid() && invitation.from == invitation.to)
+        return {Field::Hours, u"A hora final deve ser diferente da inicial."_s};
+    if (night(invitation) && !nightsAllowed)
+        return {Field::Hours, u"Horários que passam da meia-noite pedem a atualização do banco de dados "
+                              u"(db/upgrade-database)."_s};
+    if (invitation.entries < 0 || invitation.entries > maxEntries)
+        return {Field::Entries, u"Informe o número de entradas (0 = sem limite)."_s};
+    return {};
+}
+
 QString create(FDConnection &connection, const Invitation &invitation, const QString &createdBy)
 {
+    Invitation stored = invitation;
+    stored.guest = invitation.guest.trimmed().toUpper().left(60);
+    stored.document = DocumentNumber::normalised(invitation.document).trimmed();
+    stored.obs = invitation.obs.trimmed().left(200);
+    FDQuery state(&connection, {u"SELECT CURRENT_DATE AS HOJE,"_s,
+                                u"  (SELECT ATIVO FROM ANFITRIOES WHERE ID = :ANFITRIAO) AS ATIVO FROM RDB$DATABASE"_s});
+    state.setParam(u"ANFITRIAO"_s, invitation.hostId);
+    state.open();
+    const QDate today = state.value(0, u"HOJE"_s).toDate();
+    const bool active = state.value(0, u"ATIVO"_s).toString().trimmed() == u"S"_s;
+    state.close();
+    if (const Refusal refused = refusal(stored, today, connection.features().nightInvitations()))
+        throw DatabaseError(refused.text);
+    if (!active)
+        throw DatabaseError(inactiveHost());
+
     const QString code = newCode();
     FDQuery insert(&connection,
                    {u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, CPF, DATA_INICIO, DATA_FIM,"_s,
                     u"  DIAS_SEMANA, HORA_INICIO, HORA_FIM, ENTRADAS, OBS, CODIGO_HASH, CRIADO_POR)"_s,
                     u"SELECT A.ID, A.ID_LOCALIDADE, :NOME, :CPF, :INICIO, :FIM, :DIAS, :DE, :ATE, :ENTRADAS, :OBS,"_s,
-                    u"  :HASH, :POR FROM ANFITRIOES A WHERE A.ID = :ANFITRIAO"_s});
-    insert.setParam(u"NOME"_s, invitation.guest);
-    const QString document = DocumentNumber::normalised(invitation.document).trimmed();
-    insert.setParam(u"CPF"_s, document.isEmpty() ? QVariant() : QVariant(document));
-    insert.setParam(u"INICIO"_s, invitation.first);
-    insert.setParam(u"FIM"_s, invitation.last);
-    insert.setParam(u"DIAS"_s, invitation.weekdays.isEmpty() ? QVariant() : QVariant(invitation.weekdays));
-    insert.setParam(u"DE"_s, invitation.from);
-    insert.setParam(u"ATE"_s, invitation.to);
-    insert.setParam(u"ENTRADAS"_s, invitation.entries);
-    insert.setParam(u"OBS"_s, invitation.obs.isEmpty() ? QVariant() : QVariant(invitation.obs));
+                    u"  :HASH, :POR FROM ANFITRIOES A WHERE A.ID = :ANFITRIAO AND A.ATIVO = 'S'"_s});
+    insert.setParam(u"NOME"_s, stored.guest);
+    insert.setParam(u"CPF"_s, stored.document.isEmpty() ? QVariant() : QVariant(stored.document));
+    insert.setParam(u"INICIO"_s, stored.first);
+    insert.setParam(u"FIM"_s, stored.last);
+    insert.setParam(u"DIAS"_s, stored.weekdays.isEmpty() ? QVariant() : QVariant(stored.weekdays));
+    insert.setParam(u"DE"_s, stored.from);
+    insert.setParam(u"ATE"_s, stored.to);
+    insert.setParam(u"ENTRADAS"_s, stored.entries);
+    insert.setParam(u"OBS"_s, stored.obs.isEmpty() ? QVariant() : QVariant(stored.obs));
     insert.setParam(u"HASH"_s, codeHash(code));
     insert.setParam(u"POR"_s, createdBy.left(30));
-    insert.setParam(u"ANFITRIAO"_s, invitation.hostId);
+    insert.setParam(u"ANFITRIAO"_s, stored.hostId);
+    // Made inactive since the look above.
     if (insert.execute() != 1)
-        throw DatabaseError(u"Anfitrião não encontrado."_s);
+        throw DatabaseError(inactiveHost());
     return code;
 }
 

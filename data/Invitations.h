@@ -35,7 +35,7 @@ struct Invitation
     QString document;      // as stored; empty when not given
     QDate first, last;
     QString weekdays;      // 'S'/'N' from Sunday to Saturday; empty: every day
-    QTime from, to;        // both invalid: all day
+    QTime from, to;        // both invalid: all day; from after to: a night
     int entries = 1;       // 0: no limit within the period
     int used = 0;
     bool cancelled = false;
@@ -54,11 +54,18 @@ struct Host
 };
 
 // Whether an invitation lets its guest in at a date and time, and if not,
-// the first thing that stops it.
+// the first thing that stops it. Hours that cross midnight ("22:00 -
+// 06:00") are a night: on each day of the period whose weekday is listed,
+// entry from the first hour to the end of the day, and on the morning after
+// it (the morning after the last day included) up to the second hour. The
+// trigger VISITAS_CONVITE settles the entry by the same rule in the
+// visit's transaction; tst_invitations runs one table of cases through both.
 enum class State { Holds, Cancelled, OutOfPeriod, NotThisDay, OutOfHours, UsedUp };
 State stateAt(const Invitation &invitation, const QDate &day, const QTime &time);
-// Holds on that day at some time, hours not yet reached included.
-bool holdsOn(const Invitation &invitation, const QDate &day);
+// Whether the hours cross midnight.
+bool night(const Invitation &invitation);
+// "08:00 - 18:00", "22:00 - 06:00", or "Dia todo".
+QString hoursText(const Invitation &invitation);
 // What the desk says of an invitation that does not hold: "Convite fora do
 // horário: válido das HH:MM às HH:MM." and the like.
 QString reason(State state, const Invitation &invitation, const QDate &day);
@@ -81,25 +88,48 @@ QList<Invitation> ofDocument(FDConnection &connection, const QString &document);
 Invitation byId(FDConnection &connection, int id);
 // The invitation of a code (by its hash); an id 0 when there is none.
 Invitation byCode(FDConnection &connection, const QString &code);
-// The invitations that hold on the day at some time, hours not yet reached
-// included: those without hours first, then by the hour they start, then
-// by the guest's name.
-QList<Invitation> expectedOn(FDConnection &connection, const QDate &day);
+// The invitations expected on the day: those that hold on it at some time,
+// hours not yet reached included, and last evening's nights until their end
+// hour (at the time given); those without hours first, then by the hour
+// they start, then by the guest's name.
+QList<Invitation> expectedOn(FDConnection &connection, const QDate &day, const QTime &now);
 // A host's invitations, the latest period first, each with its last entry;
 // with an id, only that one, when it is the host's.
 QList<Invitation> ofHost(FDConnection &connection, int hostId, int id = 0);
 // Gives an invitation a new code in place of its own, which stops working;
-// the new code is returned, the only time it can be read.
+// the new code is returned, the only time it can be read. Refused (thrown
+// as DatabaseError) when its host is no longer active.
 QString replaceCode(FDConnection &connection, int id);
-// Cancels an invitation: it lets nobody in any more.
+// Cancels an invitation: it lets nobody in any more. Refused (thrown as
+// DatabaseError) when its host is no longer active.
 void cancel(FDConnection &connection, int id);
 // The active hosts, by name.
 QList<Host> activeHosts(FDConnection &connection);
 
+// Why a new invitation cannot be stored, or an empty text when it can: the
+// guest's name (required), every text fitting the database, the document
+// (11 digits must be a valid CPF), the first day not before today (the
+// server's), the last not before the first, at most 90 days, both hours or
+// neither and not equal (hours that cross midnight only where the database
+// counts nights: see DatabaseFeatures::nightInvitations), entries from 0 to
+// 999. The web page and the desk show its texts; create() applies it again.
+struct Refusal
+{
+    enum class Field { None, Guest, Document, Period, Hours, Entries, Obs } field = Field::None;
+    QString text;
+    explicit operator bool() const { return !text.isEmpty(); }
+};
+inline constexpr int maxDays = 90;
+inline constexpr int maxEntries = 999;
+Refusal refusal(const Invitation &invitation, const QDate &today, bool nightsAllowed = true);
+
 // Stores a new invitation of the host (for the host's place) and gives
 // its code, which is stored only as its hash: the one moment it can be
-// read. The document is stored as the desk stores documents. Throws
-// DatabaseError.
+// read. The guest is stored upper-case, the document as the desk stores
+// documents. Refused (thrown as DatabaseError, nothing stored) when
+// refusal() has a reason, with that reason, or when the host is not active.
 QString create(FDConnection &connection, const Invitation &invitation, const QString &createdBy);
+// The sentence of the refusal of an inactive host.
+QString inactiveHost();
 
 } // namespace Invitations

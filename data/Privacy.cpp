@@ -3,6 +3,7 @@
 #include "data/DatabaseError.h"
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
+#include "data/StorableText.h"
 #include "data/WaitCursor.h"
 
 #include <QSqlDatabase>
@@ -64,6 +65,8 @@ const QString keepsVisitor = uR"(
 // gives that row's values; rolls back and throws DatabaseError on failure.
 QList<QVariant> runInTransaction(FDConnection &connection, const QString &sql, const QList<QVariant> &values)
 {
+    for (const QVariant &value : values)
+        StorableText::require(value);
     WaitCursor wait;
     QList<QVariant> row;
     connection.runInTransaction([&](QSqlQuery &query) {

@@ -2,6 +2,7 @@
 
 #include "data/DatabaseError.h"
 #include "data/FDConnection.h"
+#include "data/StorableText.h"
 #include "data/WaitCursor.h"
 
 #include <QSqlDatabase>
@@ -107,6 +108,10 @@ void StoredProc::clearTransactionContext()
 
 void StoredProc::execOnce()
 {
+    for (const QVariant &value : std::as_const(m_values))
+        StorableText::require(value);
+    for (const auto &[name, value] : std::as_const(m_contextSet))
+        StorableText::require(value);
     QList<QVariant> outputs(m_params.size());
     QHash<QString, QVariant> contextRead;
     m_connection->runInTransaction(

@@ -5,6 +5,7 @@
 #include "data/DocumentNumber.h"
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
+#include "data/StorableText.h"
 #include "data/StoredProc.h"
 #include "data/U_DM.h"
 #include "data/DateText.h"
@@ -146,6 +147,11 @@ static int &confirmedThisSecond(QDate date, QTime time, const QString &key)
 Outcome record(TDM &dm, const VisitRecord &visit)
 {
     const QString document = DocumentNumber::normalised(visit.document);
+    // All or nothing: a text the database cannot hold in the visit would
+    // otherwise leave the visitor written and the visit not.
+    for (const QString &typed : {document, visit.name, visit.company, visit.phone, visit.otherDocument, visit.visited,
+                                 visit.obs, visit.gatehouse, visit.releasedBy})
+        StorableText::require(typed);
 
     StoredProc *visitor = dm.SP_INS_UDP_VISITANTES;
     visitor->setParam(u"CPF"_s, document);

@@ -26,7 +26,8 @@ QString page(const QString &title, const QString &body, const QString &signedIn,
     QString heading = u"<header><span class=\"marca\">Portal dos anfitriões</span>"_s;
     if (!signedIn.isEmpty())
         heading += u"<form method=\"post\" action=\"/sair\" class=\"sair\">"_s + tokenField(token)
-                   + u"<span>"_s + escape(signedIn) + u"</span> <button type=\"submit\">Sair</button></form>"_s;
+                   + u"<span>"_s + escape(signedIn)
+                   + u"</span> <a href=\"/senha\">Alterar senha</a> <button type=\"submit\">Sair</button></form>"_s;
     heading += u"</header>"_s;
     return u"<!DOCTYPE html>\n<html lang=\"pt-BR\"><head><meta charset=\"utf-8\">"
            u"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
@@ -54,6 +55,7 @@ QByteArray styleSheet()
         "padding:.6em 1em;background:#24407a;color:#fff}\n"
         "header .marca{font-weight:bold}\n"
         "header form{margin:0}\n"
+        "header a{color:#fff;margin:0 .6em}\n"
         "main{max-width:40em;margin:0 auto;padding:1em}\n"
         "h1{font-size:1.3em}\n"
         "label{display:block;margin:.8em 0 .2em}\n"

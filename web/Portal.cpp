@@ -2,13 +2,13 @@
 
 #include "data/DataModuleBase.h"
 #include "data/DatabaseError.h"
-#include "data/DocumentNumber.h"
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
 #include "data/HostAccounts.h"
 #include "data/IniFile.h"
 #include "data/Invitations.h"
 #include "data/StationFile.h"
+#include "data/StorableText.h"
 #include "web/Html.h"
 #include "web/QrSvg.h"
 
@@ -16,7 +16,6 @@
 
 #include <QDate>
 #include <QMutex>
-#include <QRegularExpression>
 #include <QTime>
 
 #include <cstdio>
@@ -150,11 +149,6 @@ QString dmy(const QDate &d)
     return d.toString(u"dd/MM/yyyy"_s);
 }
 
-QString hours(const Invitations::Invitation &i)
-{
-    return i.from.isValid() ? i.from.toString(u"HH:mm"_s) + u" às "_s + i.to.toString(u"HH:mm"_s) : u"Dia todo"_s;
-}
-
 QString period(const Invitations::Invitation &i)
 {
     return i.first == i.last ? dmy(i.first) : dmy(i.first) + u" a "_s + dmy(i.last);
@@ -202,40 +196,25 @@ InvitationForm readForm(const httplib::Request &req)
     return f;
 }
 
-// The reason a form is refused, or empty; fills the invitation when not.
-QString check(const InvitationForm &f, const QDate &today, Invitations::Invitation &i)
+// The invitation the form describes, or why it cannot be read (a date, an
+// hour or a number that is none); the rules of an invitation are
+// Invitations::refusal's, the same at the desk.
+QString parse(const InvitationForm &f, Invitations::Invitation &i)
 {
-    if (f.nome.isEmpty())
-        return u"Informe o nome do convidado !!!"_s;
-    i.guest = f.nome.toUpper().left(60);
+    i.guest = f.nome;
+    i.document = f.documento;
     i.first = QDate::fromString(f.inicio, Qt::ISODate);
     i.last = QDate::fromString(f.fim, Qt::ISODate);
-    if (!i.first.isValid() || !i.last.isValid())
-        return u"Informe as datas do convite."_s;
-    if (i.first < today)
-        return u"A data não pode estar no passado."_s;
-    if (i.last < i.first)
-        return u"A data final não pode ser anterior à inicial !!!"_s;
-    if (i.first.daysTo(i.last) + 1 > 90)
-        return u"O período não pode passar de 90 dias."_s;
-    const QString document = DocumentNumber::normalised(f.documento).trimmed();
-    if (document.size() == 11 && document.count(QRegularExpression(u"[0-9]"_s)) == 11
-        && !DocumentNumber::validCpf(document))
-        return u"CPF inválido."_s;
-    if (document.size() > 20)
-        return u"Documento longo demais."_s;
-    i.document = document;
-    if (f.horaInicio.isEmpty() != f.horaFim.isEmpty())
-        return u"Informe as duas horas, ou nenhuma para o dia todo."_s;
-    if (!f.horaInicio.isEmpty()) {
-        i.from = QTime::fromString(f.horaInicio, u"HH:mm"_s);
-        i.to = QTime::fromString(f.horaFim, u"HH:mm"_s);
-        if (!i.from.isValid() || !i.to.isValid())
+    for (const auto &[typed, time] : {std::pair{&f.horaInicio, &i.from}, std::pair{&f.horaFim, &i.to}}) {
+        if (typed->isEmpty())
+            continue;
+        *time = QTime::fromString(*typed, u"HH:mm"_s);
+        if (!time->isValid())
             return u"Informe as horas como HH:MM."_s;
     }
     bool number = false;
     i.entries = f.entradas.isEmpty() ? 1 : f.entradas.toInt(&number);
-    if ((!f.entradas.isEmpty() && !number) || i.entries < 0 || i.entries > 999)
+    if (!f.entradas.isEmpty() && !number)
         return u"Informe o número de entradas (0 = sem limite)."_s;
     if (!f.dias.isEmpty()) {
         QString days;
@@ -243,7 +222,7 @@ QString check(const InvitationForm &f, const QDate &today, Invitations::Invitati
             days += f.dias.contains(d) ? u'S' : u'N';
         i.weekdays = days;
     }
-    i.obs = f.obs.left(200);
+    i.obs = f.obs;
     return QString();
 }
 
@@ -297,7 +276,7 @@ QString invitationPage(const Invitations::Invitation &i, const QDate &today, con
     if (!i.document.isEmpty())
         body += u"<dt>Documento</dt><dd>"_s + Html::escape(i.document) + u"</dd>"_s;
     body += u"<dt>Período</dt><dd>"_s + Html::escape(period(i)) + u"</dd><dt>Horário</dt><dd>"_s
-            + Html::escape(hours(i)) + u"</dd><dt>Entradas</dt><dd>"_s + Html::escape(entries(i))
+            + Html::escape(Invitations::hoursText(i)) + u"</dd><dt>Entradas</dt><dd>"_s + Html::escape(entries(i))
             + u"</dd><dt>Situação</dt><dd>"_s + Html::escape(state(i, today)) + u"</dd>"_s;
     if (!i.obs.isEmpty())
         body += u"<dt>Observações</dt><dd>"_s + Html::escape(i.obs) + u"</dd>"_s;
@@ -371,6 +350,14 @@ struct Portal::Impl
             redirect(res, "/entrar");
             return std::nullopt;
         }
+        // Made inactive, or its password replaced, since this session began:
+        // the session ends, and nothing this request asked is done.
+        if (!HostAccounts::accountHolds(database(), s->hostId, s->account)) {
+            sessions.end(s->id);
+            clearSessionCookie(req, res);
+            redirect(res, "/entrar?sessao=encerrada");
+            return std::nullopt;
+        }
         if (s->mustChange && !passwordPage) {
             redirect(res, "/senha");
             return std::nullopt;
@@ -440,6 +427,10 @@ struct Portal::Impl
         return [handler = std::move(handler)](const httplib::Request &req, httplib::Response &res) {
             try {
                 handler(req, res);
+            } catch (const UnstorableText &e) {
+                // A text no form checked before it reached the database:
+                // refused as typed, the connection as good as before.
+                show(res, Html::page(u"Erro"_s, Html::message(u"erro"_s, e.message())), 422);
             } catch (const DatabaseError &e) {
                 log(u"database failure (SQL code %1) on %2 %3"_s.arg(e.sqlCode()).arg(text(req.method), text(req.path)));
                 dropDatabase();
@@ -474,7 +465,8 @@ void Portal::Impl::setRoutes()
             s = sessions.create();
             setSessionCookie(req, res, s->id);
         }
-        signInPage(res, *s, QString(), QString());
+        const bool ended = req.get_param_value("sessao") == "encerrada";
+        signInPage(res, *s, QString(), ended ? u"Sua sessão foi encerrada. Entre novamente."_s : QString());
     }));
 
     server.Post("/entrar", route([this](const httplib::Request &req, httplib::Response &res) {
@@ -493,7 +485,7 @@ void Portal::Impl::setRoutes()
         }
         // A new session id at sign-in: the one before it is forgotten.
         sessions.end(s->id);
-        const Session signedIn = sessions.create(in.hostId, in.user, in.name, in.mustChange);
+        const Session signedIn = sessions.create(in.hostId, in.user, in.name, in.mustChange, in.account);
         setSessionCookie(req, res, signedIn.id);
         redirect(res, in.mustChange ? "/senha" : "/");
     }));
@@ -516,8 +508,9 @@ void Portal::Impl::setRoutes()
         std::optional<Session> s = signedIn(req, res, true);
         if (!s)
             return;
+        QByteArray account;
         switch (HostAccounts::changePassword(database(), s->hostId, param(req, "senha_atual"),
-                                             param(req, "nova_senha"), param(req, "confirmacao"))) {
+                                             param(req, "nova_senha"), param(req, "confirmacao"), &account)) {
         case HostAccounts::Change::WrongCurrent:
             return passwordPage(res, *s, u"erro"_s, u"Senha atual incorreta."_s);
         case HostAccounts::Change::TooShort:
@@ -526,10 +519,14 @@ void Portal::Impl::setRoutes()
             return passwordPage(res, *s, u"erro"_s, u"A senha não pode ser igual ao usuário."_s);
         case HostAccounts::Change::ConfirmationDiffers:
             return passwordPage(res, *s, u"erro"_s, u"A confirmação não confere."_s);
-        case HostAccounts::Change::Done:
-            sessions.setMustChange(s->id, false);
-            s->mustChange = false;
-            return passwordPage(res, *s, u"ok"_s, u"Senha alterada."_s);
+        case HostAccounts::Change::Done: {
+            // Every other session of the host ends; this one goes on under a
+            // new id, holding the new password's fingerprint.
+            const Session renewed = sessions.create(s->hostId, s->user, s->name, false, account);
+            sessions.endAllOf(s->hostId, renewed.id);
+            setSessionCookie(req, res, renewed.id);
+            return passwordPage(res, renewed, u"ok"_s, u"Senha alterada."_s);
+        }
         }
     }));
 
@@ -544,7 +541,7 @@ void Portal::Impl::setRoutes()
             body += u"<p>Nenhum convite ainda.</p>"_s;
         for (const Invitations::Invitation &i : list)
             body += u"<div class=\"convite\"><a href=\"/convites/%1\">"_s.arg(i.id) + Html::escape(i.guest)
-                    + u"</a><br>"_s + Html::escape(period(i)) + u" · "_s + Html::escape(hours(i))
+                    + u"</a><br>"_s + Html::escape(period(i)) + u" · "_s + Html::escape(Invitations::hoursText(i))
                     + u" · entradas "_s + Html::escape(entries(i)) + u"<br><span class=\"estado\">"_s
                     + Html::escape(state(i, today)) + u"</span></div>"_s;
         show(res, page(*s, u"Meus convites"_s, body));
@@ -566,7 +563,9 @@ void Portal::Impl::setRoutes()
         const InvitationForm f = readForm(req);
         const QDate today = serverNow().date();
         Invitations::Invitation i;
-        const QString refused = check(f, today, i);
+        QString refused = parse(f, i);
+        if (refused.isEmpty())
+            refused = Invitations::refusal(i, today, database().features().nightInvitations()).text;
         if (!refused.isEmpty()) {
             show(res, page(*s, u"Novo convite"_s, formPage(f, refused, s->token)), 422);
             return;

@@ -20,7 +20,8 @@ QString Sessions::randomHex(int bytes)
     return QString::fromLatin1(random.toHex());
 }
 
-Sessions::Session Sessions::create(int hostId, const QString &user, const QString &name, bool mustChange)
+Sessions::Session Sessions::create(int hostId, const QString &user, const QString &name, bool mustChange,
+                                   const QByteArray &account)
 {
     Session s;
     s.id = randomHex(16);   // 128 bits
@@ -29,6 +30,7 @@ Sessions::Session Sessions::create(int hostId, const QString &user, const QStrin
     s.user = user;
     s.name = name;
     s.mustChange = mustChange;
+    s.account = account;
     std::lock_guard lock(m_mutex);
     s.lastSeen = m_clock();
     // Forget the idle ones while here, so that the map does not grow.
@@ -59,12 +61,11 @@ void Sessions::end(const QString &id)
     m_sessions.erase(id);
 }
 
-void Sessions::setMustChange(const QString &id, bool mustChange)
+void Sessions::endAllOf(int hostId, const QString &kept)
 {
     std::lock_guard lock(m_mutex);
-    const auto it = m_sessions.find(id);
-    if (it != m_sessions.end())
-        it->second.mustChange = mustChange;
+    for (auto it = m_sessions.begin(); it != m_sessions.end();)
+        it = it->second.hostId == hostId && it->first != kept ? m_sessions.erase(it) : std::next(it);
 }
 
 bool Sessions::tokenMatches(const Session &session, const QString &sent)

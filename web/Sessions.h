@@ -24,6 +24,9 @@ public:
         QString user;
         QString name;
         bool mustChange = false;
+        // The SHA-256 of the password hash stored when the host signed in:
+        // a change of it by anyone ends the session (HostAccounts::Account).
+        QByteArray account;
         qint64 lastSeen = 0;
     };
 
@@ -33,12 +36,13 @@ public:
 
     // A new session with its own id and token.
     Session create(int hostId = 0, const QString &user = QString(), const QString &name = QString(),
-                   bool mustChange = false);
+                   bool mustChange = false, const QByteArray &account = QByteArray());
     // The session of an id, seen now; none when unknown or idle too long
     // (it is forgotten then).
     std::optional<Session> find(const QString &id);
     void end(const QString &id);
-    void setMustChange(const QString &id, bool mustChange);
+    // Ends every session of the host but the one kept.
+    void endAllOf(int hostId, const QString &kept = QString());
 
     // Whether a token sent with a form is the session's, compared in
     // constant time.

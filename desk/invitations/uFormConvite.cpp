@@ -16,6 +16,7 @@ using namespace Qt::StringLiterals;
 TFormConvite::TFormConvite(const QString &portaria, const QDate &hoje, QWidget *parent)
     : QDialog(parent)
     , m_portaria(portaria)
+    , m_hoje(hoje)
 {
     setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -49,29 +50,34 @@ void TFormConvite::btnSalvarConviteClick()
         Messages::error(u"Escolha o anfitrião !!!"_s, this);
         return;
     }
-    if (txtNomeConvidado->text().trimmed().isEmpty()) {
-        Messages::error(u"Informe o nome do convidado !!!"_s, this);
-        txtNomeConvidado->setFocus(Qt::OtherFocusReason);
+    Invitations::Invitation convite;
+    convite.hostId = cboAnfitriao->currentData().toInt();
+    convite.guest = txtNomeConvidado->text().trimmed();
+    convite.document = DocumentNumber::normalised(txtDoctoConvidado->text());
+    convite.first = dtInicio->date();
+    convite.last = dtFim->date();
+    if (!chkDiaTodo->isChecked()) {
+        convite.from = tmInicio->time();
+        convite.to = tmFim->time();
+    }
+    convite.entries = spnEntradas->value();
+    convite.obs = txtObsConvite->text().trimmed();
+    // The same rules as the hosts' web page, with its texts.
+    const Invitations::Refusal recusa =
+        Invitations::refusal(convite, m_hoje, DM->FDConn->features().nightInvitations());
+    if (recusa) {
+        Messages::warning(recusa.text, this);
+        using Field = Invitations::Refusal::Field;
+        QWidget *const campo = recusa.field == Field::Guest      ? static_cast<QWidget *>(txtNomeConvidado)
+                               : recusa.field == Field::Document ? static_cast<QWidget *>(txtDoctoConvidado)
+                               : recusa.field == Field::Period   ? static_cast<QWidget *>(dtInicio)
+                               : recusa.field == Field::Hours    ? static_cast<QWidget *>(tmInicio)
+                               : recusa.field == Field::Entries  ? static_cast<QWidget *>(spnEntradas)
+                                                                 : static_cast<QWidget *>(txtObsConvite);
+        campo->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (dtFim->date() < dtInicio->date()) {
-        Messages::error(u"A data final não pode ser anterior à inicial !!!"_s, this);
-        dtFim->setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    StandardErrorBox::run([this] {
-        Invitations::Invitation convite;
-        convite.hostId = cboAnfitriao->currentData().toInt();
-        convite.guest = txtNomeConvidado->text().trimmed();
-        convite.document = DocumentNumber::normalised(txtDoctoConvidado->text());
-        convite.first = dtInicio->date();
-        convite.last = dtFim->date();
-        if (!chkDiaTodo->isChecked()) {
-            convite.from = tmInicio->time();
-            convite.to = tmFim->time();
-        }
-        convite.entries = spnEntradas->value();
-        convite.obs = txtObsConvite->text().trimmed();
+    StandardErrorBox::run([&] {
         const QString codigo = Invitations::create(*DM->FDConn, convite, m_portaria);
         m_gravado = Invitations::byCode(*DM->FDConn, codigo).id;
         Messages::information(u"Convite registrado.\nCódigo: "_s + Invitations::grouped(codigo), this);

@@ -23,5 +23,6 @@ private:
     void btnSalvarConviteClick();
 
     QString m_portaria;
+    QDate m_hoje;
     int m_gravado = 0;
 };

@@ -22,13 +22,6 @@ TFormEsperados *FormEsperados = nullptr;
 
 namespace {
 
-QString horario(const Invitations::Invitation &c)
-{
-    if (!c.from.isValid())
-        return u"Dia todo"_s;
-    return c.from.toString(u"HH:mm"_s) + u" - "_s + c.to.toString(u"HH:mm"_s);
-}
-
 QString entradas(const Invitations::Invitation &c)
 {
     return QString::number(c.used) + u'/' + (c.entries > 0 ? QString::number(c.entries) : u"-"_s);
@@ -84,6 +77,7 @@ void TFormEsperados::showEvent(QShowEvent *event)
         // Today is the server's.
         DM->SP_DataHora_Server->execProc();
         m_hoje = DM->SP_DataHora_Server->param(u"DATA"_s).toDate();
+        m_agora = DM->SP_DataHora_Server->param(u"HORA"_s).toTime();
         LeEsperados();
     });
     txtCodigoConvite->setFocus(Qt::OtherFocusReason);
@@ -103,11 +97,11 @@ bool TFormEsperados::eventFilter(QObject *watched, QEvent *event)
 
 void TFormEsperados::LeEsperados(int idAtual)
 {
-    m_esperados = Invitations::expectedOn(*DM->FDConn, m_hoje);
+    m_esperados = Invitations::expectedOn(*DM->FDConn, m_hoje, m_agora);
     m_modelo->removeRows(0, m_modelo->rowCount());
     for (const Invitations::Invitation &c : std::as_const(m_esperados)) {
         QList<QStandardItem *> linha;
-        for (const QString &texto : {horario(c), c.guest, c.document, c.place, c.host, entradas(c)})
+        for (const QString &texto : {Invitations::hoursText(c), c.guest, c.document, c.place, c.host, entradas(c)})
             linha.append(new QStandardItem(texto));
         m_modelo->appendRow(linha);
     }
@@ -146,6 +140,8 @@ void TFormEsperados::LocalizaCodigo(const QString &digitado)
         Invitations::State estado = Invitations::stateAt(convite, hoje, agora);
         // Listed or not, an invitation that holds now is shown.
         if (estado == Invitations::State::Holds) {
+            m_hoje = hoje;
+            m_agora = agora;
             LeEsperados(convite.id);
             txtCodigoConvite->clear();
             return;

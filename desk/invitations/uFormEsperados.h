@@ -9,6 +9,7 @@
 #include <QList>
 #include <QImage>
 #include <QString>
+#include <QTime>
 
 #include <functional>
 
@@ -53,6 +54,7 @@ private:
 
     QString m_portaria;
     QDate m_hoje;
+    QTime m_agora;
     QList<Invitations::Invitation> m_esperados;
     QStandardItemModel *m_modelo;
     QrWatcher *m_leitor = nullptr;

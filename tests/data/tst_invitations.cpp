@@ -79,7 +79,7 @@ class TestInvitations : public QObject
         i.hostId = 1;
         i.guest = u"JOÃO CONVIDADO"_s;
         i.document = document;
-        i.first = QDate::currentDate().addDays(-1);
+        i.first = QDate::currentDate();
         i.last = QDate::currentDate().addDays(1);
         i.entries = entries;
         Invitations::create(*m_dm->FDConn, i, u"PORTARIA NORTE"_s);

@@ -16,6 +16,7 @@
 
 #include <QImage>
 #include <QMutex>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -176,12 +177,16 @@ class TestWeb : public QObject
 
     int invitations() { return value(u"SELECT COUNT(*) FROM CONVITES"_s).toInt(); }
 
-private slots:
-    void init()
+    // The service on a new database: the embedded engine, or the server on
+    // 127.0.0.1 where another program (isql) must reach the same file.
+    void start(TestDatabase::Access access)
     {
-        m_db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true);
+        m_db = std::make_unique<TestDatabase>(access, true);
         QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
-        m_station = std::make_unique<StationFixture>(StationFixture::connection(QString(), m_db->path()));
+        const QByteArray password = access == TestDatabase::Access::Server
+                                        ? "Password=" + TestDatabase::serverPassword().toUtf8() + "\r\n"
+                                        : QByteArray();
+        m_station = std::make_unique<StationFixture>(StationFixture::connection(m_db->server(), m_db->path(), password));
         m_dm = std::make_unique<TDM>();
         execute(u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SRA. CLARA', 2)"_s);
         execute(u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SR. MENDES', 4)"_s);
@@ -201,7 +206,24 @@ private slots:
         // Ready when it answers.
         QTRY_VERIFY(httplib::Client("127.0.0.1", m_portal->port()).Get("/estilo.css"));
     }
-    void cleanup()
+
+    // Runs SQL through isql, as an administrator's tool would.
+    QString isql(const QString &sql)
+    {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"ISC_USER"_s, u"SYSDBA"_s);
+        env.insert(u"ISC_PASSWORD"_s, TestDatabase::serverPassword());
+        tool.setProcessEnvironment(env);
+        tool.start(u"isql-fb"_s, {u"-q"_s, u"-b"_s, m_db->target()});
+        tool.write(sql.toUtf8() + "\nCOMMIT;\n");
+        tool.closeWriteChannel();
+        if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
+            return u"isql failed: "_s + QString::fromLocal8Bit(tool.readAllStandardError() + tool.readAllStandardOutput());
+        return QString();
+    }
+
+    void stop()
     {
         m_portal->stop();
         m_serving.join();
@@ -209,6 +231,16 @@ private slots:
         m_dm.reset();
         m_station.reset();
         m_db.reset();
+    }
+
+private slots:
+    void init()
+    {
+        start(TestDatabase::Access::Embedded);
+    }
+    void cleanup()
+    {
+        stop();
     }
 
     // The host's path: a temporary password, changed; an invitation with
@@ -297,33 +329,48 @@ private slots:
 
     void aRefusedFormKeepsWhatWasTypedAndStoresNothing_data()
     {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("value");
+        // Each change is "field=value"; the other fields are good.
+        QTest::addColumn<QStringList>("changes");
         QTest::addColumn<QString>("says");
-        QTest::newRow("no name") << u"nome"_s << QString() << u"Informe o nome do convidado !!!"_s;
-        QTest::newRow("last before first") << u"data_fim"_s << u"yesterday"_s
+        QTest::newRow("no name") << QStringList{u"nome="_s} << u"Informe o nome do convidado !!!"_s;
+        QTest::newRow("last before first") << QStringList{u"data_fim=yesterday"_s}
                                            << u"A data final não pode ser anterior à inicial !!!"_s;
-        QTest::newRow("first in the past") << u"data_inicio"_s << u"yesterday"_s
+        QTest::newRow("first in the past") << QStringList{u"data_inicio=yesterday"_s}
                                            << u"A data não pode estar no passado."_s;
-        QTest::newRow("91 days") << u"data_fim"_s << u"+90"_s << u"O período não pode passar de 90 dias."_s;
-        QTest::newRow("CPF check digits") << u"documento"_s << u"529.982.247-26"_s << u"CPF inválido."_s;
+        QTest::newRow("91 days") << QStringList{u"data_fim=+90"_s} << u"O período não pode passar de 90 dias."_s;
+        QTest::newRow("CPF check digits") << QStringList{u"documento=529.982.247-26"_s} << u"CPF inválido."_s;
+        QTest::newRow("the same hour twice") << QStringList{u"hora_inicio=08:00"_s, u"hora_fim=08:00"_s}
+                                             << u"A hora final deve ser diferente da inicial."_s;
+        const QString unstorable = u"Há caracteres que não podem ser gravados (como emojis) em: "_s;
+        QTest::newRow("emoji in the name") << QStringList{u"nome=Ana 😀 Lima"_s} << unstorable + u"Nome do convidado."_s;
+        QTest::newRow("Polish letter in the remarks") << QStringList{u"obs=Mora em Łódź"_s}
+                                                      << unstorable + u"Observações."_s;
+        QTest::newRow("Chinese in the document") << QStringList{u"documento=护照 12"_s}
+                                                 << unstorable + u"Documento (opcional)."_s;
+        QTest::newRow("every field at fault") << QStringList{u"nome=Ana 😀"_s, u"obs=👍"_s}
+                                              << unstorable + u"Nome do convidado, Observações."_s;
+        // Lower case it is in the code page; upper case it is a Greek letter.
+        QTest::newRow("micro sign, upper-cased") << QStringList{u"nome=Ana µ"_s} << unstorable + u"Nome do convidado."_s;
     }
     void aRefusedFormKeepsWhatWasTypedAndStoresNothing()
     {
-        QFETCH(QString, field);
-        QFETCH(QString, value);
+        QFETCH(QStringList, changes);
         QFETCH(QString, says);
         const QDate today = QDate::fromString(this->value(u"SELECT CURRENT_DATE FROM RDB$DATABASE"_s), Qt::ISODate);
-        if (value == u"yesterday"_s)
-            value = today.addDays(-1).toString(Qt::ISODate);
-        else if (value == u"+90"_s)
-            value = today.addDays(90).toString(Qt::ISODate);
         QMap<QString, QString> fields{{u"nome"_s, u"Guest <b>Ana</b>"_s},
                                       {u"documento"_s, u"529.982.247-25"_s},
                                       {u"data_inicio"_s, today.toString(Qt::ISODate)},
                                       {u"data_fim"_s, today.addDays(89).toString(Qt::ISODate)},
                                       {u"obs"_s, u"Traz \"bolo\""_s}};
-        fields[field] = value;
+        for (const QString &change : changes) {
+            const QString field = change.section(u'=', 0, 0);
+            QString value = change.section(u'=', 1);
+            if (value == u"yesterday"_s)
+                value = today.addDays(-1).toString(Qt::ISODate);
+            else if (value == u"+90"_s)
+                value = today.addDays(90).toString(Qt::ISODate);
+            fields[field] = value;
+        }
         Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
         QList<QPair<QString, QString>> list;
         for (auto it = fields.cbegin(); it != fields.cend(); ++it)
@@ -333,11 +380,25 @@ private slots:
         const QString page = text(r->body);
         QVERIFY2(page.contains(says), qPrintable(page));
         QCOMPARE(invitations(), 0);
-        if (field != u"nome"_s)
-            QVERIFY(page.contains(u"value=\"Guest &lt;b&gt;Ana&lt;/b&gt;\""_s));
-        QVERIFY(page.contains(u"Traz &quot;bolo&quot;</textarea>"_s));
+        // What was typed comes back as typed, the refused text included.
+        for (const QString &field : {u"nome"_s, u"documento"_s, u"hora_inicio"_s})
+            if (!fields.value(field).isEmpty())
+                QVERIFY2(page.contains(u"value=\"%1\""_s.arg(fields.value(field).toHtmlEscaped())), qPrintable(field));
+        QVERIFY(page.contains(fields.value(u"obs"_s).toHtmlEscaped() + u"</textarea>"_s));
         QVERIFY(page.contains(u"Os dados do convidado são usados apenas pela portaria e apagados 90 dias após o fim "
                               u"do convite."_s));
+        // The service goes on: the same host stores a good one next.
+        fields[u"nome"_s] = u"Ana Lima"_s;
+        fields[u"documento"_s] = QString();
+        fields[u"obs"_s] = QString();
+        fields[u"data_inicio"_s] = fields[u"data_fim"_s] = today.toString(Qt::ISODate);
+        fields.remove(u"hora_inicio"_s);
+        fields.remove(u"hora_fim"_s);
+        list.clear();
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+            list.append({it.key(), it.value()});
+        QCOMPARE(b.post(u"/convites"_s, list)->status, 201);
+        QCOMPARE(invitations(), 1);
     }
 
     // Newest period first, each with where it stands.
@@ -493,6 +554,130 @@ private slots:
         QVERIFY(!other.signIn(u"mendes"_s, u"jacarandá-roxo-9"_s));
     }
 
+    // A user name the database cannot hold is an unknown user: the same
+    // answer and status, never a failure; the service answers on.
+    void anUnstorableUserNameIsAnUnknownUser_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::newRow("emoji") << u"mendes😀"_s;
+        QTest::newRow("Polish letter") << u"łucja"_s;
+        QTest::newRow("Chinese") << u"王芳"_s;
+        QTest::newRow("longer than any stored") << QString(61, u'm');
+    }
+    void anUnstorableUserNameIsAnUnknownUser()
+    {
+        QFETCH(QString, user);
+        // Status and page, without the values that differ by nature (the
+        // name typed, the form token).
+        auto attempt = [this](const QString &name) {
+            Browser b = browser();
+            b.page(u"/entrar"_s);
+            const httplib::Result r = b.post(u"/entrar"_s, {{u"usuario"_s, name}, {u"senha"_s, u"qualquer"_s}});
+            return r ? u"%1 %2"_s.arg(r->status).arg(text(r->body).remove(QRegularExpression(u"value=\"[^\"]*\""_s)))
+                     : u"no answer"_s;
+        };
+        const QString unknown = attempt(u"ninguem"_s);
+        QVERIFY2(unknown.startsWith(u"200 "_s) && unknown.contains(u"Usuário ou senha inválidos."_s), qPrintable(unknown));
+        QCOMPARE(attempt(user), unknown);
+        Browser b = browser();
+        QVERIFY(b.signIn(u"mendes"_s, u"jacarandá-roxo-9"_s));
+        QMutexLocker lock(&m_logMutex);
+        QVERIFY2(!m_log.join(u'\n').contains(u"failure"_s), qPrintable(m_log.join(u'\n')));
+    }
+
+    // A database failure on one request answers 503; the requests after it
+    // are served again, on fresh connections.
+    void aFailedStatementAnswers503AndTheServiceGoesOn()
+    {
+        execute(u"CREATE EXCEPTION E_TESTE_FALHA 'falha de teste'"_s);
+        execute(u"CREATE TRIGGER CONVITES_TESTE_FALHA FOR CONVITES BEFORE INSERT AS BEGIN "
+                u"IF (NEW.NOME = 'FALHA') THEN EXCEPTION E_TESTE_FALHA; END"_s);
+        Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
+        b.page(u"/convites/novo"_s);
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        auto invite = [&](const QString &name) {
+            return b.post(u"/convites"_s, {{u"nome"_s, name}, {u"data_inicio"_s, today}, {u"data_fim"_s, today}})->status;
+        };
+        QCOMPARE(invite(u"falha"_s), 503);
+        for (int i = 0; i < 12; ++i)
+            QCOMPARE(b.get(u"/"_s)->status, 200);
+        QCOMPARE(invite(u"Bento"_s), 201);
+        QCOMPARE(value(u"SELECT COUNT(*) || ' ' || MIN(NOME) FROM CONVITES"_s), u"1 BENTO"_s);
+    }
+
+    // Made inactive, or its password replaced, by whoever: the next request
+    // of a session that began before is sent to sign in, and what it posted
+    // is not stored.
+    void aSessionEndsWithItsAccount_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("made inactive") << u"UPDATE ANFITRIOES SET ATIVO = 'N' WHERE ID = 2"_s;
+        QTest::newRow("a new temporary password from the utility") << u"temporary"_s;
+        QTest::newRow("password replaced with isql") << u"UPDATE ANFITRIOES SET SENHA = '%1' WHERE ID = 2"_s;
+    }
+    void aSessionEndsWithItsAccount()
+    {
+        QFETCH(QString, change);
+        const bool tool = change.contains(u"%1"_s);
+        if (tool) {
+            // isql needs the file through the server.
+            stop();
+            start(TestDatabase::Access::Server);
+        }
+        Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
+        Browser other = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
+        b.page(u"/convites/novo"_s);
+        QVERIFY(b.lastPage.contains(u"<a href=\"/senha\">Alterar senha</a>"_s));
+        if (tool)
+            QCOMPARE(isql(change.arg(HostAccounts::hash(u"outra-senha-forte"_s)) + u";"_s), QString());
+        else if (change == u"temporary"_s)
+            HostAccounts::newTemporaryPassword(*m_dm->FDConn, 2, u"mendes"_s);
+        else
+            execute(change);
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const httplib::Result r =
+            b.post(u"/convites"_s, {{u"nome"_s, u"Depois"_s}, {u"data_inicio"_s, today}, {u"data_fim"_s, today}});
+        QCOMPARE(r->status, 303);
+        QCOMPARE(text(r->get_header_value("Location")), u"/entrar?sessao=encerrada"_s);
+        QCOMPARE(invitations(), 0);
+        b.page(u"/entrar?sessao=encerrada"_s);
+        QVERIFY(b.lastPage.contains(u"Sua sessão foi encerrada. Entre novamente."_s));
+        // Every session of the account ended, each at its next request.
+        QCOMPARE(text(other.get(u"/"_s)->get_header_value("Location")), u"/entrar?sessao=encerrada"_s);
+        QCOMPARE(text(other.get(u"/"_s)->get_header_value("Location")), u"/entrar"_s);
+    }
+
+    // "Alterar senha" on every page; a change ends the host's other
+    // sessions, and the one that made it goes on under a new id.
+    void changingThePasswordEndsTheOtherSessions()
+    {
+        Browser phone = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
+        Browser laptop = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
+        Browser clara = browser();
+        QVERIFY(clara.signIn(u"clara"_s, m_clara, u"/senha"_s));
+        for (const QString &path : {u"/"_s, u"/convites/novo"_s}) {
+            laptop.page(path);
+            QVERIFY2(laptop.lastPage.contains(u"<a href=\"/senha\">Alterar senha</a>"_s), qPrintable(path));
+        }
+        laptop.page(u"/senha"_s);
+        const QString before = laptop.cookie;
+        const httplib::Result r =
+            laptop.post(u"/senha"_s, {{u"senha_atual"_s, u"jacarandá-roxo-9"_s}, {u"nova_senha"_s, u"figueira-branca-7"_s},
+                                      {u"confirmacao"_s, u"figueira-branca-7"_s}});
+        QCOMPARE(r->status, 200);
+        QVERIFY(text(r->body).contains(u"Senha alterada."_s));
+        QVERIFY(laptop.cookie != before);
+        QCOMPARE(laptop.get(u"/"_s)->status, 200);
+        Browser old = browser();
+        old.cookie = before;
+        QCOMPARE(text(old.get(u"/"_s)->get_header_value("Location")), u"/entrar"_s);
+        QCOMPARE(text(phone.get(u"/"_s)->get_header_value("Location")), u"/entrar"_s);
+        // Another host's session is not touched.
+        QCOMPARE(text(clara.get(u"/"_s)->get_header_value("Location")), u"/senha"_s);
+        Browser again = browser();
+        QVERIFY(again.signIn(u"mendes"_s, u"figueira-branca-7"_s));
+    }
+
     void everyAnswerCarriesTheProtectiveHeaders()
     {
         Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
@@ -512,13 +697,13 @@ private slots:
     {
         Invitations::Invitation i;
         i.hostId = 2;
-        i.guest = u"<script>alert(1)</script>"_s;
+        i.guest = u"<SCRIPT>ALERT(1)</SCRIPT>"_s;
         i.obs = u"<img src=x onerror=alert(2)>"_s;
         i.first = i.last = QDate::currentDate();
         Invitations::create(*m_dm->FDConn, i, u"PORTARIA"_s);
         Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
-        QVERIFY(b.lastPage.contains(u"&lt;script&gt;alert(1)&lt;/script&gt;"_s));
-        QVERIFY(!b.lastPage.contains(u"<script>"_s));
+        QVERIFY(b.lastPage.contains(u"&lt;SCRIPT&gt;ALERT(1)&lt;/SCRIPT&gt;"_s));
+        QVERIFY(!b.lastPage.contains(u"<script>"_s, Qt::CaseInsensitive));
         b.page(u"/convites/1"_s);
         QVERIFY(b.lastPage.contains(u"&lt;img src=x onerror=alert(2)&gt;"_s));
         QVERIFY(!b.lastPage.contains(u"<img"_s));

@@ -510,9 +510,9 @@ void invitationPictures(TFormPrincipal *form)
         QTime from, to;
         int entries;
     };
-    for (const Guest &g : {Guest{0, u"RAFAEL NOGUEIRA"_s, u"31415926535"_s, {}, {}, 1},
+    for (const Guest &g : {Guest{0, u"RAFAEL NOGUEIRA"_s, u"31415926590"_s, {}, {}, 1},
                            Guest{1, u"ELETRICISTA DA OBRA"_s, QString(), QTime(8, 0), QTime(12, 0), 0},
-                           Guest{0, u"CAMILA DUARTE"_s, u"27182818284"_s, QTime(19, 0), QTime(23, 59), 2}}) {
+                           Guest{0, u"CAMILA DUARTE"_s, u"27182818205"_s, QTime(19, 0), QTime(23, 59), 2}}) {
         Invitations::Invitation i;
         i.hostId = hosts.at(g.host).id;
         i.guest = g.name;
@@ -530,7 +530,7 @@ void invitationPictures(TFormPrincipal *form)
         withModal<TFormConvite>(u"new invitation"_s, [w] { w->btnNovoConvite->click(); }, [](TFormConvite *c) {
             chooseFrom(c->cboAnfitriao, u"SRA. CLARA - BLOCO A - APARTAMENTOS"_s);
             typeInto(c->txtNomeConvidado, u"Otávio Reis"_s);
-            typeInto(c->txtDoctoConvidado, u"161.803.398-87"_s);
+            typeInto(c->txtDoctoConvidado, u"161.803.398-05"_s);
             c->chkDiaTodo->click();
             c->tmInicio->setTime(QTime(14, 0));
             c->tmFim->setTime(QTime(23, 59));
