@@ -42,27 +42,24 @@ void setFilter(FDQuery &q, const Filter &filter)
         q.setParam(u"PORTARIA"_s, filter.gatehouse);
 }
 
-// A visit's stay in seconds, null when it is not known. The leaving text is
-// cast only once it reads as a time, so no text makes the query fail. The
-// desk writes HH:MM:SS, tried first with the cheaper pattern; other forms
-// (one-digit hour, no seconds, blanks around) with the full one.
-const QString staySeconds =
-    u"CASE WHEN V.CRACHA > 0 AND V.HORA_VISITA IS NOT NULL"_s
-    u" AND (V.HORA_SAIDA SIMILAR TO '[0-2][0-9]:[0-5][0-9]:[0-5][0-9]' AND V.HORA_SAIDA < '24'"_s
-    u" OR TRIM(V.HORA_SAIDA) SIMILAR TO '([01]?[0-9]|2[0-3]):[0-5][0-9](:[0-5][0-9])?')"_s
-    u" THEN NULLIF(MAXVALUE(DATEDIFF(SECOND FROM V.HORA_VISITA"_s
-    u" TO CAST(TRIM(V.HORA_SAIDA) AS TIME)), -1), -1) END"_s;
-
-// The visits of the period in groups of one day, hour of entry, place and
-// gatehouse, with their stays by bucket: one reading of the period gives
-// every chart, and the gatehouses of the period whatever the filters,
-// which are applied to these groups. The days up to :ATE come counted
-// ahead from ESTATISTICAS_GRUPOS (when `counted`); the visits from :DESDE
-// to :FIM are counted here. The stay is worked out in a union's branch so
-// that the engine computes it once per visit: an expression of a plain
-// derived table is computed again at every use.
-QStringList groupsSql(bool counted)
+// The visits of :DESDE to :FIM in groups of one day, hour of entry, place
+// and gatehouse, with their stays by bucket, as ESTATISTICAS_GRUPOS_PERIODO
+// counts them. This copy of its grouping and stay rule serves only a
+// database without that procedure (upgrade step 0042), where it must keep
+// giving the same figures as before.
+QStringList visitGroupsWithoutTheProcedureSql()
 {
+    // A visit's stay in seconds, null when it is not known. The leaving
+    // text is cast only once it reads as a time, so no text makes the query
+    // fail. The desk writes HH:MM:SS, tried first with the cheaper pattern;
+    // other forms (one-digit hour, no seconds, blanks around) with the full
+    // one.
+    const QString staySeconds =
+        u"CASE WHEN V.CRACHA > 0 AND V.HORA_VISITA IS NOT NULL"_s
+        u" AND (V.HORA_SAIDA SIMILAR TO '[0-2][0-9]:[0-5][0-9]:[0-5][0-9]' AND V.HORA_SAIDA < '24'"_s
+        u" OR TRIM(V.HORA_SAIDA) SIMILAR TO '([01]?[0-9]|2[0-3]):[0-5][0-9](:[0-5][0-9])?')"_s
+        u" THEN NULLIF(MAXVALUE(DATEDIFF(SECOND FROM V.HORA_VISITA"_s
+        u" TO CAST(TRIM(V.HORA_SAIDA) AS TIME)), -1), -1) END"_s;
     QStringList buckets;
     for (size_t b = 0; b < stayBucketStarts.size(); ++b) {
         const int from = stayBucketStarts.at(b) * 60;
@@ -71,17 +68,36 @@ QStringList groupsSql(bool counted)
         else
             buckets.append(u"SUM(IIF(S >= %1, 1, 0)) AS F%2"_s.arg(from).arg(b));
     }
+    // The stay is worked out in a union's branch so that the engine computes
+    // it once per visit: an expression of a plain derived table is computed
+    // again at every use.
+    return {u"  SELECT DIA, HORA, ID_LOCAL, PORTARIA, COUNT(*) AS VISITAS, "_s + buckets.join(u", "_s) + u","_s,
+            u"    SUM(S) AS SEGUNDOS, COUNT(S) AS PERMANENCIAS"_s,
+            u"  FROM (SELECT V.DATA_VISITA AS DIA, EXTRACT(HOUR FROM V.HORA_VISITA) AS HORA,"_s,
+            u"          V.ID_LOCAL_VISITADO AS ID_LOCAL, V.PORTARIA, "_s + staySeconds + u" AS S"_s,
+            u"        FROM VISITAS V WHERE V.DATA_VISITA >= :DESDE AND V.DATA_VISITA <= :FIM"_s,
+            u"        UNION ALL SELECT NULL, NULL, NULL, NULL, NULL FROM RDB$DATABASE WHERE 1 = 0) X"_s,
+            u"  GROUP BY DIA, HORA, ID_LOCAL, PORTARIA"_s};
+}
+
+// The groups of the period: one reading gives every chart, and the
+// gatehouses of the period whatever the filters, which are applied to
+// these groups. The days up to :ATE come counted ahead from
+// ESTATISTICAS_GRUPOS (when `counted`); the visits from :DESDE to :FIM are
+// counted at this reading, by ESTATISTICAS_GRUPOS_PERIODO when the database
+// has it (`inDatabase`).
+QStringList groupsSql(bool counted, bool inDatabase)
+{
+    const QString columns = u"DIA, HORA, ID_LOCAL, PORTARIA, VISITAS, F0, F1, F2, F3, F4, F5, SEGUNDOS, PERMANENCIAS"_s;
     QStringList sql{u"SELECT G.*, L.LOCALIDADE FROM ("_s};
     if (counted)
-        sql << u"  SELECT DIA, HORA, ID_LOCAL, PORTARIA, VISITAS, F0, F1, F2, F3, F4, F5, SEGUNDOS, PERMANENCIAS"_s
-            << u"  FROM ESTATISTICAS_GRUPOS WHERE DIA >= :INICIO AND DIA <= :ATE"_s << u"  UNION ALL"_s;
-    sql << u"  SELECT DIA, HORA, ID_LOCAL, PORTARIA, COUNT(*) AS VISITAS, "_s + buckets.join(u", "_s) + u","_s
-        << u"    SUM(S) AS SEGUNDOS, COUNT(S) AS PERMANENCIAS"_s
-        << u"  FROM (SELECT V.DATA_VISITA AS DIA, EXTRACT(HOUR FROM V.HORA_VISITA) AS HORA,"_s
-        << u"          V.ID_LOCAL_VISITADO AS ID_LOCAL, V.PORTARIA, "_s + staySeconds + u" AS S"_s
-        << u"        FROM VISITAS V WHERE V.DATA_VISITA >= :DESDE AND V.DATA_VISITA <= :FIM"_s
-        << u"        UNION ALL SELECT NULL, NULL, NULL, NULL, NULL FROM RDB$DATABASE WHERE 1 = 0) X"_s
-        << u"  GROUP BY DIA, HORA, ID_LOCAL, PORTARIA) G"_s << u"LEFT JOIN LOCALIDADES L ON L.ID = G.ID_LOCAL"_s;
+        sql << u"  SELECT "_s + columns << u"  FROM ESTATISTICAS_GRUPOS WHERE DIA >= :INICIO AND DIA <= :ATE"_s
+            << u"  UNION ALL"_s;
+    if (inDatabase)
+        sql << u"  SELECT "_s + columns + u" FROM ESTATISTICAS_GRUPOS_PERIODO(:DESDE, :FIM)"_s;
+    else
+        sql << visitGroupsWithoutTheProcedureSql();
+    sql << u") G LEFT JOIN LOCALIDADES L ON L.ID = G.ID_LOCAL"_s;
     return sql;
 }
 
@@ -240,7 +256,7 @@ Result read(FDConnection &connection, const Filter &filter)
     const QDate countedUntil = countAhead(connection, filter);
     const bool counted = countedUntil.isValid();
     const QDate from = counted ? std::max(filter.first, countedUntil.addDays(1)) : filter.first;
-    FDQuery groups(&connection, groupsSql(counted));
+    FDQuery groups(&connection, groupsSql(counted, connection.features().periodGroups()));
     if (counted) {
         groups.setParam(u"INICIO"_s, filter.first);
         groups.setParam(u"ATE"_s, countedUntil);

@@ -18,8 +18,9 @@ class FDConnection;
 // a row per day, hour, place and gatehouse that had visits, summed here
 // into the figures and the charts' bars. Days at least two days past come
 // counted ahead by the database (ESTATISTICAS_PREPARAR, kept true by the
-// trigger VISITAS_ESTATISTICAS); the distinct visitors are always read
-// from the visits.
+// trigger VISITAS_ESTATISTICAS), the later ones are grouped at the reading,
+// both by ESTATISTICAS_GRUPOS_PERIODO where the database has it; the
+// distinct visitors are always read from the visits.
 namespace VisitStatistics {
 
 // A period of more than 92 days (both ends counted) is shown by calendar

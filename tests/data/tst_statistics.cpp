@@ -1,9 +1,10 @@
 // The statistics of a period counted by the database, on real databases
 // (embedded and through the server): a fixture whose every number is
 // known, the filters, the empty period, the grouping by week and month at
-// the period's ends, the leaving texts that are no time, the past days
-// counted ahead kept true by every later change of a visit, two stations
-// counting the same days at once, and a database of an older release.
+// the period's ends, the leaving texts that are no time (on a day counted
+// ahead and on the days counted at the reading), the past days counted
+// ahead kept true by every later change of a visit, two stations counting
+// the same days at once, and a database of an older release.
 #include "../support/TestDatabase.h"
 
 #include "data/FDConnection.h"
@@ -299,44 +300,108 @@ private slots:
             QCOMPARE(r.byPeriod.at(i).first, r.byPeriod.at(i - 1).last.addDays(1));
     }
 
-    // One visit entering at 10:00 with a badge, leaving as the text says.
+    // One visit with a badge, entering and leaving as the row says, on the
+    // latest day counted ahead (two days ago) and on the two days every
+    // reading counts from the visits (yesterday and today): the grouping
+    // and the stay rule of ESTATISTICAS_GRUPOS_PERIODO serve both, and on a
+    // database without it (before step 0042) the days counted by the older
+    // procedure and the program's own copy serve them. The spreadsheet's
+    // leavingTime reads the text as they do.
     void leavingTextsThatAreNoTime_data()
     {
+        QTest::addColumn<QString>("beforeStep");
+        QTest::addColumn<QTime>("entry");
         QTest::addColumn<QVariant>("leaving");
         QTest::addColumn<int>("bucket");   // -1: no stay known
         QTest::addColumn<int>("minutes");
-        QTest::newRow("a time") << QVariant(u"10:30:00"_s) << 2 << 30;
-        QTest::newRow("the entry's own time") << QVariant(u"10:00:00"_s) << 0 << 0;
-        QTest::newRow("blanks around") << QVariant(u" 10:20:00 "_s) << 1 << 20;
-        QTest::newRow("no seconds") << QVariant(u"11:00"_s) << 3 << 60;
-        QTest::newRow("the last second of the day") << QVariant(u"23:59:59"_s) << 5 << 839;
-        QTest::newRow("earlier than the entry") << QVariant(u"9:59:59"_s) << -1 << -1;
-        QTest::newRow("hour 25") << QVariant(u"25:00:00"_s) << -1 << -1;
-        QTest::newRow("minute 61") << QVariant(u"10:61:00"_s) << -1 << -1;
-        QTest::newRow("words") << QVariant(u"SAIU CEDO"_s) << -1 << -1;
-        QTest::newRow("empty") << QVariant(u""_s) << -1 << -1;
-        QTest::newRow("null") << QVariant() << -1 << -1;
-        QTest::newRow("a date") << QVariant(u"2026-03-02"_s) << -1 << -1;
+        struct Case
+        {
+            const char *name;
+            QTime entry;
+            QVariant leaving;
+            int bucket;
+            int minutes;
+        };
+        const QTime ten(10, 0);
+        const QList<Case> cases{
+            {"a time", ten, u"10:30:00"_s, 2, 30},
+            {"the entry's own time", ten, u"10:00:00"_s, 0, 0},
+            {"a second short of 15 minutes", ten, u"10:14:59"_s, 0, 14},
+            {"exactly 15 minutes", ten, u"10:15:00"_s, 1, 15},
+            {"blanks around", ten, u" 10:20:00 "_s, 1, 20},
+            {"no seconds", ten, u"11:00"_s, 3, 60},
+            {"exactly 4 hours", ten, u"14:00:00"_s, 5, 240},
+            {"the last second of the day", ten, u"23:59:59"_s, 5, 839},
+            {"earlier than the entry", ten, u"9:59:59"_s, -1, -1},
+            {"entering at midnight", QTime(0, 0), u"00:15:00"_s, 1, 15},
+            {"leaving after midnight", QTime(23, 50), u"00:05:00"_s, -1, -1},
+            {"midnight written as 24:00", ten, u"24:00:00"_s, -1, -1},
+            {"hour 25", ten, u"25:00:00"_s, -1, -1},
+            {"minute 61", ten, u"10:61:00"_s, -1, -1},
+            {"a letter O for a zero", ten, u"1O:30:00"_s, -1, -1},
+            {"words", ten, u"SAIU CEDO"_s, -1, -1},
+            {"empty", ten, u""_s, -1, -1},
+            {"null", ten, QVariant(), -1, -1},
+            {"a date", ten, u"2026-03-02"_s, -1, -1},
+        };
+        for (const Case &c : cases) {
+            QTest::newRow(c.name) << QString() << c.entry << c.leaving << c.bucket << c.minutes;
+            QTest::addRow("%s, database without the grouping procedure", c.name)
+                << u"0042"_s << c.entry << c.leaving << c.bucket << c.minutes;
+        }
     }
 
     void leavingTextsThatAreNoTime()
     {
+        QFETCH(QString, beforeStep);
+        QFETCH(QTime, entry);
         QFETCH(QVariant, leaving);
         QFETCH(int, bucket);
         QFETCH(int, minutes);
-        QVERIFY(start());
-        store({{u"X"_s, {2026, 3, 2}, {10, 0}, 1, 4, leaving, u"PORTARIA LESTE"_s}});
-        const Result r = read(*m_conn, period);
-        QCOMPARE(r.visits, 1);   // counted as a visit whatever its leaving text
-        QCOMPARE(r.stays, bucket < 0 ? 0 : 1);
+        QVERIFY(start(beforeStep));
+        const QDate today = serverToday();
+        QVERIFY(today.isValid());
+        const QList<QDate> days{today.addDays(-2), today.addDays(-1), today};
+        QList<Visit> visits;
+        for (const QDate &day : days)   // a badge of its own: one still out is open
+            visits.append({u"X"_s, day, entry, 1, 4 + int(visits.size()), leaving, u"PORTARIA LESTE"_s});
+        store(visits);
+
+        // Each day read alone: its one visit counted whatever its leaving
+        // text, in the hour it entered, and its stay as the row says.
         QList<int> buckets(6, 0);
         if (bucket >= 0)
             buckets[bucket] = 1;
-        QCOMPARE(list(r.byStay), buckets);
-        QCOMPARE(r.averageStayMinutes(), minutes);
+        QList<int> hours(24, 0);
+        hours[entry.hour()] = 1;
+        const auto text = [](const QList<int> &numbers) {
+            QStringList out;
+            for (int n : numbers)
+                out.append(QString::number(n));
+            return out.join(u' ');
+        };
+        const QString figures = u"%1: %2 visit, %3 stay, buckets %4, average %5 min, by hour %6"_s;
+        QStringList seen, expected;
+        for (const QDate &day : days) {
+            const Result r = read(*m_conn, {day, day, QVariant(), QString()});
+            const QString date = day.toString(Qt::ISODate);
+            seen.append(figures.arg(date).arg(r.visits).arg(r.stays).arg(text(list(r.byStay)))
+                            .arg(r.averageStayMinutes()).arg(text(list(r.byHour))));
+            expected.append(figures.arg(date).arg(1).arg(bucket < 0 ? 0 : 1).arg(text(buckets)).arg(minutes)
+                                .arg(text(hours)));
+        }
+        QCOMPARE(seen, expected);
+        // Only the day two days ago was read from what was counted ahead.
+        QCOMPARE(TestDatabase::rows(m_conn.get(), {u"SELECT DIA, VISITAS, F0, F1, F2, F3, F4, F5, PERMANENCIAS "_s
+                                                   u"FROM ESTATISTICAS_GRUPOS"_s}),
+                 (QList<QStringList>{{today.addDays(-2).toString(Qt::ISODate), u"1"_s,
+                                      QString::number(buckets.at(0)), QString::number(buckets.at(1)),
+                                      QString::number(buckets.at(2)), QString::number(buckets.at(3)),
+                                      QString::number(buckets.at(4)), QString::number(buckets.at(5)),
+                                      QString::number(bucket < 0 ? 0 : 1)}}));
         // The spreadsheet reads the leaving text as the figures do.
         const QTime time = leavingTime(leaving.toString());
-        QCOMPARE(time.isValid() && time >= QTime(10, 0), bucket >= 0);
+        QCOMPARE(time.isValid() && time >= entry, bucket >= 0);
     }
 
     // Twelve places with 12, 11 ... 1 visits: the first ten, then the
