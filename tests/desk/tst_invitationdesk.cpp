@@ -343,6 +343,51 @@ private slots:
                  (QList<QStringList>{{Invitations::codeHash(code), u"0"_s, u"PORTARIA NORTE"_s, u"2"_s}}));
     }
 
+    // "Novo Convite" asks what the hosts' web page asks, with its texts; a
+    // night is stored and listed with its hours as they were typed.
+    void newInvitationChecksWhatTheWebPageChecks()
+    {
+        start();
+        const QDate today = QDate::currentDate();
+        inExpected([&](TFormEsperados *w) {
+            QTimer::singleShot(0, this, [&] {
+                auto *dialog = qobject_cast<TFormConvite *>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                dialog->txtNomeConvidado->setText(u"VIGIA NOTURNO"_s);
+                dialog->dtInicio->setDate(today.addDays(-1));
+                dialog->btnSalvarConvite->click();
+                QCOMPARE(dialog->focusWidget(), dialog->dtInicio);
+                dialog->dtInicio->setDate(today);
+                dialog->dtFim->setDate(today.addDays(90));
+                dialog->btnSalvarConvite->click();
+                dialog->dtFim->setDate(today.addDays(89));
+                dialog->txtDoctoConvidado->setText(u"529.982.247-26"_s);
+                dialog->btnSalvarConvite->click();
+                dialog->txtDoctoConvidado->setText(u"529.982.247-25"_s);
+                dialog->chkDiaTodo->setChecked(false);
+                dialog->tmInicio->setTime(QTime(8, 0));
+                dialog->tmFim->setTime(QTime(8, 0));
+                dialog->btnSalvarConvite->click();
+                QCOMPARE(dialog->focusWidget(), dialog->tmInicio);
+                dialog->tmInicio->setTime(QTime(22, 0));
+                dialog->tmFim->setTime(QTime(6, 0));
+                dialog->spnEntradas->setValue(0);
+                dialog->btnSalvarConvite->click();
+            });
+            w->btnNovoConvite->click();
+            QCOMPARE(answerer().texts().mid(0, 4),
+                     (QStringList{u"A data não pode estar no passado."_s, u"O período não pode passar de 90 dias."_s,
+                                  u"CPF inválido."_s, u"A hora final deve ser diferente da inicial."_s}));
+            for (qsizetype m = 0; m < 4; ++m)
+                QCOMPARE(answerer().seen().at(m).caption, u"Warning"_s);
+            QVERIFY(answerer().texts().value(4).startsWith(u"Convite registrado."_s));
+            QCOMPARE(column(w->gridEsperados, 1), QStringList{u"VIGIA NOTURNO"_s});
+            QCOMPARE(column(w->gridEsperados, 0), QStringList{u"22:00 - 06:00"_s});
+        });
+        QCOMPARE(rows(u"SELECT HORA_INICIO, HORA_FIM, DATA_FIM - DATA_INICIO FROM CONVITES"_s),
+                 (QList<QStringList>{{u"22:00:00.000"_s, u"06:00:00.000"_s, u"89"_s}}));
+    }
+
     void receivingAnInvitationFillsTheForm()
     {
         start();
