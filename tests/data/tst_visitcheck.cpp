@@ -5,6 +5,7 @@
 #include "../support/TestDatabase.h"
 
 #include "data/FDConnection.h"
+#include "data/StorableText.h"
 #include "data/FDQuery.h"
 #include "data/StoredProc.h"
 #include "data/U_DM.h"
@@ -110,6 +111,48 @@ private slots:
         if (refusal != Refusal::NoPhoto && refusal != Refusal::NoDocument && refusal != Refusal::NoPlace)
             QCOMPARE(verdict.badge, number);
         QCOMPARE(verdict.restriction, refusal == Refusal::Restricted ? u"Briga na portaria"_s : QString());
+    }
+
+    // A text the database cannot hold, wherever it is in the visit (pasted
+    // past the fields' own checks, or from a caller to come), stops the
+    // registration before anything is written: not the visitor without the
+    // visit. The connection is as good as before.
+    void aTextTheDatabaseCannotHoldStopsTheWholeVisit_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("name") << u"name"_s;
+        QTest::newRow("released by") << u"releasedBy"_s;
+        QTest::newRow("remarks") << u"obs"_s;
+    }
+    void aTextTheDatabaseCannotHoldStopsTheWholeVisit()
+    {
+        QFETCH(QString, field);
+        start();
+        VisitRecord visit;
+        visit.document = u"52998224725"_s;
+        visit.name = u"ANA LIMA"_s;
+        visit.placeId = 1;
+        visit.photo = QByteArray("\xFF\xD8\xFF\xD9", 4);
+        visit.gatehouse = u"PORTARIA NORTE"_s;
+        QString &typed = field == u"name"_s ? visit.name : field == u"obs"_s ? visit.obs : visit.releasedBy;
+        const QString good = typed;
+        typed = u"ANA 😀"_s;
+        QString refused;
+        try {
+            VisitRegistration::record(*m_dm, visit);
+        } catch (const UnstorableText &e) {
+            refused = e.message();
+        }
+        QCOMPARE(refused, u"Há caracteres que não podem ser gravados (como emojis)."_s);
+        const QStringList empty{u"0"_s};
+        QCOMPARE(TestDatabase::rows(m_dm->FDConn, {u"SELECT COUNT(*) FROM VISITANTES"_s}).value(0), empty);
+        QCOMPARE(TestDatabase::rows(m_dm->FDConn, {u"SELECT COUNT(*) FROM VISITAS"_s}).value(0), empty);
+        typed = good;
+        QCOMPARE(VisitRegistration::record(*m_dm, visit), VisitRegistration::Outcome::Registered);
+        // A statement of the utility's, through the same binding.
+        FDQuery place(m_dm->FDConn, {u"INSERT INTO LOCALIDADES (ID, LOCALIDADE) VALUES (99, :NOME)"_s});
+        place.setParam(u"NOME"_s, u"SALA ☕"_s);
+        QVERIFY_THROWS_EXCEPTION(UnstorableText, place.execute());
     }
 
     void aDatabaseWithoutRestrictionsRestrictsNobody()
