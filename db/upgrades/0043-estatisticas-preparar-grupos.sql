@@ -12,7 +12,12 @@ SET TERM ^ ;
    counted together, with one reading of their visits: a day's visits may
    lie on as many pages as there are visits. The groups and the stays are
    those of ESTATISTICAS_GRUPOS_PERIODO, the same a reading counts its last
-   days with. */
+   days with.
+
+   The notes of an import of past visits made by this same transaction
+   (TRANSACAO negated, see the trigger VISITAS_ESTATISTICAS) are left in
+   place: the import may go on after this count, and its later visits are
+   then counted at the next one. */
 CREATE OR ALTER PROCEDURE ESTATISTICAS_PREPARAR (INICIO DATE, FIM DATE)
 RETURNS (ATE DATE)
 AS
@@ -40,7 +45,8 @@ BEGIN
       E = D;
       WHILE (E < ATE AND A_CONTAR(E + 1)) DO
         E = E + 1;
-      DELETE FROM ESTATISTICAS_ALTERADAS A WHERE A.DIA BETWEEN :D AND :E;
+      DELETE FROM ESTATISTICAS_ALTERADAS A
+        WHERE A.DIA BETWEEN :D AND :E AND A.TRANSACAO <> -CURRENT_TRANSACTION;
       DELETE FROM ESTATISTICAS_GRUPOS G WHERE G.DIA BETWEEN :D AND :E;
       DELETE FROM ESTATISTICAS_DIAS N WHERE N.DIA BETWEEN :D AND :E;
       INSERT INTO ESTATISTICAS_GRUPOS (DIA, HORA, ID_LOCAL, PORTARIA, VISITAS, F0, F1, F2, F3, F4, F5,

@@ -3,8 +3,9 @@
 // known, the filters, the empty period, the grouping by week and month at
 // the period's ends, the leaving texts that are no time (on a day counted
 // ahead and on the days counted at the reading), the past days counted
-// ahead kept true by every later change of a visit, two stations counting
-// the same days at once, and a database of an older release.
+// ahead kept true by every later change of a visit, also by an import of
+// past visits, two stations counting the same days at once, and a database
+// of an older release.
 #include "../support/TestDatabase.h"
 
 #include "data/FDConnection.h"
@@ -448,46 +449,76 @@ private slots:
 
     // The fixture's days are counted ahead by the first reading; a later
     // change of a past visit, by any program, must show in the next one.
+    // Each change is made once as a desk or a tool makes it, and once by a
+    // transaction that says it imports past visits (CARGA_HISTORICO), which
+    // looks up no visitor's next visit.
     void countedDaysFollowEveryChangeOfAPastVisit_data()
     {
+        QTest::addColumn<bool>("import");
         QTest::addColumn<QStringList>("changes");
         QTest::addColumn<int>("visits");
+        QTest::addColumn<int>("visitors");
         QTest::addColumn<int>("firstVisits");
         QTest::addColumn<QList<int>>("byStay");
         QTest::addColumn<QStringList>("places");
         QTest::addColumn<QList<int>>("firstDays");   // visits of the period's first three days
-
+        struct Row
+        {
+            const char *name;
+            QStringList changes;
+            int visits;
+            int visitors;
+            int firstVisits;
+            QList<int> byStay;
+            QStringList places;
+            QList<int> firstDays;
+        };
+        QList<Row> rows;
         const QStringList fixturePlaces{u"BLOCO A - APARTAMENTOS=4"_s, u"ADMINISTRAÇÃO=2"_s,
                                         u"BLOCO B - APARTAMENTOS=1"_s, u"MANUTENÇÃO=1"_s, u"SALÃO DE FESTAS=1"_s};
-        QTest::newRow("nothing changed") << QStringList() << 9 << 4 << QList<int>{1, 1, 1, 0, 1, 1}
-                                         << fixturePlaces << QList<int>{2, 0, 1};
+        const QList<int> fixtureStays{1, 1, 1, 0, 1, 1};
+        rows.append({"nothing changed", QStringList(), 9, 5, 4, fixtureStays, fixturePlaces, QList<int>{2, 0, 1}});
         // A leaves at 12:00 the visit entered at 07:00 on 12 March: 300 min.
-        QTest::newRow("a badge closed days later")
-            << QStringList{u"UPDATE VISITAS SET HORA_SAIDA = '12:00:00', SITUACAO_CRACHA = 'FECHADO' "_s
-                           u"WHERE CPF = 'A' AND DATA_VISITA = '2026-03-12'"_s}
-            << 9 << 4 << QList<int>{1, 1, 1, 0, 1, 2} << fixturePlaces << QList<int>{2, 0, 1};
+        rows.append({"a badge closed days later",
+                     QStringList{u"UPDATE VISITAS SET HORA_SAIDA = '12:00:00', SITUACAO_CRACHA = 'FECHADO' "_s
+                                 u"WHERE CPF = 'A' AND DATA_VISITA = '2026-03-12'"_s},
+                     9, 5, 4, QList<int>{1, 1, 1, 0, 1, 2}, fixturePlaces, QList<int>{2, 0, 1}});
         // A's visits before the period are removed (as the retention does):
         // the first visit of A is now in the period.
-        QTest::newRow("the visits before the period deleted")
-            << QStringList{u"DELETE FROM VISITAS WHERE CPF = 'A' AND DATA_VISITA = '2026-02-20'"_s,
-                           u"DELETE FROM VISITAS WHERE CPF = 'A' AND DATA_VISITA = '2026-03-01'"_s}
-            << 9 << 5 << QList<int>{1, 1, 1, 0, 1, 1} << fixturePlaces << QList<int>{2, 0, 1};
+        rows.append({"the visits before the period deleted",
+                     QStringList{u"DELETE FROM VISITAS WHERE CPF = 'A' AND DATA_VISITA = '2026-02-20'"_s,
+                                 u"DELETE FROM VISITAS WHERE CPF = 'A' AND DATA_VISITA = '2026-03-01'"_s},
+                     9, 5, 5, fixtureStays, fixturePlaces, QList<int>{2, 0, 1}});
         // B came once before, long ago: no longer a first visit.
-        QTest::newRow("an earlier visit stored later")
-            << QStringList{u"INSERT INTO VISITAS (CPF, ID_LOCAL_VISITADO, DATA_VISITA, HORA_VISITA, CRACHA, PORTARIA) "_s
-                           u"VALUES ('B', 1, '2025-11-03', '10:00:00', 0, 'PORTARIA OESTE')"_s}
-            << 9 << 3 << QList<int>{1, 1, 1, 0, 1, 1} << fixturePlaces << QList<int>{2, 0, 1};
-        QTest::newRow("a visit's place and day corrected")
-            << QStringList{u"UPDATE VISITAS SET ID_LOCAL_VISITADO = 5, DATA_VISITA = '2026-03-03' "_s
-                           u"WHERE CPF = 'B' AND DATA_VISITA = '2026-03-02'"_s}
-            << 9 << 4 << QList<int>{1, 1, 1, 0, 1, 1}
-            << QStringList{u"BLOCO A - APARTAMENTOS=3"_s, u"ADMINISTRAÇÃO=2"_s, u"SALÃO DE FESTAS=2"_s,
-                           u"BLOCO B - APARTAMENTOS=1"_s, u"MANUTENÇÃO=1"_s}
-            << QList<int>{1, 1, 1};
+        rows.append({"an earlier visit stored later",
+                     QStringList{u"INSERT INTO VISITAS (CPF, ID_LOCAL_VISITADO, DATA_VISITA, HORA_VISITA, CRACHA, "_s
+                                 u"PORTARIA) VALUES ('B', 1, '2025-11-03', '10:00:00', 0, 'PORTARIA OESTE')"_s},
+                     9, 5, 3, fixtureStays, fixturePlaces, QList<int>{2, 0, 1}});
+        rows.append({"a visit's place and day corrected",
+                     QStringList{u"UPDATE VISITAS SET ID_LOCAL_VISITADO = 5, DATA_VISITA = '2026-03-03' "_s
+                                 u"WHERE CPF = 'B' AND DATA_VISITA = '2026-03-02'"_s},
+                     9, 5, 4, fixtureStays,
+                     QStringList{u"BLOCO A - APARTAMENTOS=3"_s, u"ADMINISTRAÇÃO=2"_s, u"SALÃO DE FESTAS=2"_s,
+                                 u"BLOCO B - APARTAMENTOS=1"_s, u"MANUTENÇÃO=1"_s},
+                     QList<int>{1, 1, 1}});
         // The privacy work renames every visit of a person: the same people.
-        QTest::newRow("a document anonymised")
-            << QStringList{u"UPDATE VISITAS SET CPF = 'ANON-1' WHERE CPF = 'A'"_s}
-            << 9 << 4 << QList<int>{1, 1, 1, 0, 1, 1} << fixturePlaces << QList<int>{2, 0, 1};
+        rows.append({"a document anonymised", QStringList{u"UPDATE VISITAS SET CPF = 'ANON-1' WHERE CPF = 'A'"_s}, 9,
+                     5, 4, fixtureStays, fixturePlaces, QList<int>{2, 0, 1}});
+        // A visit of a new person in the period.
+        rows.append({"a visit stored on a past day of the period",
+                     QStringList{u"INSERT INTO VISITAS (CPF, ID_LOCAL_VISITADO, DATA_VISITA, HORA_VISITA, CRACHA, "_s
+                                 u"HORA_SAIDA, PORTARIA) VALUES ('G', 3, '2026-03-03', '16:00:00', 3, '16:20:00', "_s
+                                 u"'PORTARIA SUL')"_s},
+                     10, 6, 5, QList<int>{1, 2, 1, 0, 1, 1},
+                     QStringList{u"BLOCO A - APARTAMENTOS=4"_s, u"ADMINISTRAÇÃO=2"_s, u"BLOCO B - APARTAMENTOS=2"_s,
+                                 u"MANUTENÇÃO=1"_s, u"SALÃO DE FESTAS=1"_s},
+                     QList<int>{2, 1, 1}});
+        for (const Row &r : rows) {
+            QTest::newRow(r.name) << false << r.changes << r.visits << r.visitors << r.firstVisits << r.byStay
+                                  << r.places << r.firstDays;
+            QTest::addRow("%s, by an import", r.name) << true << r.changes << r.visits << r.visitors << r.firstVisits
+                                                      << r.byStay << r.places << r.firstDays;
+        }
     }
 
     void countedDaysFollowEveryChangeOfAPastVisit()
@@ -499,15 +530,29 @@ private slots:
         // The period's eight days with visits.
         QCOMPARE(TestDatabase::rows(m_conn.get(), {u"SELECT COUNT(*) FROM ESTATISTICAS_DIAS"_s}).value(0).value(0),
                  u"8"_s);
-        for (const QString &sql : changes)
-            exec(sql);
+        QFETCH(bool, import);
+        if (import) {
+            m_conn->runInTransaction([&](QSqlQuery &q) {
+                // The value is set as the row is fetched.
+                if (!q.exec(u"SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'CARGA_HISTORICO', 'SIM') FROM RDB$DATABASE"_s)
+                    || !q.next())
+                    return q.lastError();
+                for (const QString &sql : changes)
+                    if (!q.exec(sql))
+                        return q.lastError();
+                return QSqlError();
+            });
+        } else {
+            for (const QString &sql : changes)
+                exec(sql);
+        }
         const Result r = read(*m_conn, period);
         QTEST(r.visits, "visits");
         QTEST(r.firstVisits, "firstVisits");
         QTEST(list(r.byStay), "byStay");
         QTEST(places(r), "places");
         QTEST(values(r.byPeriod).mid(0, 3), "firstDays");
-        QCOMPARE(r.visitors, 5);
+        QTEST(r.visitors, "visitors");
     }
 
     // The privacy work renames every visit of a person to a new pseudonym:

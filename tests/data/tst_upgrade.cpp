@@ -5,7 +5,8 @@
 // the visit of a restricted document is refused by the database itself;
 // the name index is built for the visitors already stored, with its
 // progress shown, and used by the search only once it is complete; the
-// past days of the visits already stored are counted for the statistics.
+// past days of the visits already stored are counted for the statistics,
+// and db/count-statistics counts those an import of past visits touched.
 // A second run also keeps the privacy audit and the pseudonym numbering.
 #include "../support/TestDatabase.h"
 
@@ -19,6 +20,8 @@
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <algorithm>
@@ -236,6 +239,62 @@ private slots:
         QCOMPARE(select(privacy), audited);
         QCOMPARE(nameIndex(), index);
         QCOMPARE(select(counted).size(), 1);
+    }
+
+    // An import of past visits (a site's history) says so in its
+    // transaction, so that its visits look up no visitor's next visit;
+    // db/count-statistics then counts what it left to count, also the days
+    // counted before it whose first visits it changed.
+    void anImportOfPastVisitsIsCountedAfterwards()
+    {
+        auto db = database();
+        QVERIFY(db->isValid());
+        FDConnection conn;
+        db->configure(&conn);
+        const QDate today = QDate::fromString(
+            TestDatabase::rows(&conn, {u"SELECT CURRENT_DATE FROM RDB$DATABASE"_s}).value(0).value(0), Qt::ISODate);
+        QVERIFY(today.isValid());
+        const auto visit = [&](const QString &cpf, int daysAgo) {
+            return u"INSERT INTO VISITAS (CPF, ID_LOCAL_VISITADO, DATA_VISITA, HORA_VISITA, CRACHA, HORA_SAIDA, "_s
+                   u"PORTARIA) VALUES ('%1', 1, '%2', '09:00:00', 7, '09:20:00', 'PORTARIA SUL')"_s.arg(
+                       cpf, today.addDays(-daysAgo).toString(Qt::ISODate));
+        };
+        FDQuery(&conn, {visit(u"N"_s, 5)}).execute();
+        FDQuery(&conn, {visit(u"M"_s, 10)}).execute();
+        conn.close();
+        QString output;
+        QVERIFY2(db->runScript(u"count-statistics"_s, &output), qPrintable(output));
+        const QString novos = u"SELECT DIA, NOVOS FROM ESTATISTICAS_DIAS ORDER BY DIA"_s;
+        const auto day = [&](int daysAgo) { return today.addDays(-daysAgo).toString(Qt::ISODate); };
+        QCOMPARE(TestDatabase::rows(&conn, {novos}), (QList<QStringList>{{day(10), u"1"_s}, {day(5), u"1"_s}}));
+
+        // N came once long before; P twice, the second time after N's
+        // counted day.
+        conn.runInTransaction([&](QSqlQuery &q) {
+            QStringList sql{u"SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'CARGA_HISTORICO', 'SIM') FROM RDB$DATABASE"_s,
+                            visit(u"N"_s, 40), visit(u"P"_s, 20), visit(u"P"_s, 3), visit(u"P"_s, 1)};
+            for (const QString &statement : sql)
+                if (!q.exec(statement))
+                    return q.lastError();
+                else if (q.isSelect())
+                    q.next();   // the value is set as the row is fetched
+            return QSqlError();
+        });
+        conn.close();
+        QVERIFY2(db->runScript(u"count-statistics"_s, &output), qPrintable(output));
+        QVERIFY2(output.contains(u"days counted: 39 of 39 rows done"_s), qPrintable(output));
+        QCOMPARE(TestDatabase::rows(&conn, {novos}),
+                 (QList<QStringList>{{day(40), u"1"_s}, {day(20), u"1"_s}, {day(10), u"1"_s}, {day(5), u"0"_s},
+                                     {day(3), u"0"_s}}));
+        // Every past day counted as its visits say; yesterday's is left to
+        // the readings.
+        QCOMPARE(TestDatabase::rows(&conn, {u"SELECT DIA FROM ESTATISTICAS_ALTERADAS WHERE DIA < CURRENT_DATE - 1"_s}),
+                 QList<QStringList>());
+        const QString groups = u"DIA, HORA, ID_LOCAL, PORTARIA, VISITAS, F0, F1, F2, F3, F4, F5, SEGUNDOS, PERMANENCIAS"_s;
+        QCOMPARE(TestDatabase::rows(&conn, {u"SELECT "_s + groups + u" FROM ESTATISTICAS_GRUPOS ORDER BY DIA"_s}),
+                 TestDatabase::rows(&conn, {u"SELECT "_s + groups + u" FROM ESTATISTICAS_GRUPOS_PERIODO('%1', "_s
+                                            u"CURRENT_DATE - 2) ORDER BY DIA"_s.arg(day(40))}));
+        conn.close();
     }
 
     void desksRegisterAsBeforeAndRestrictedVisitsAreRefused()

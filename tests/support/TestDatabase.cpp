@@ -76,10 +76,15 @@ QProcessEnvironment scriptEnvironment()
 
 bool TestDatabase::upgrade(QString *output) const
 {
+    return runScript(u"upgrade-database"_s, output);
+}
+
+bool TestDatabase::runScript(const QString &name, QString *output) const
+{
     QProcess script;
     script.setProcessEnvironment(scriptEnvironment());
     script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start(u"bash"_s, {sourceDir() + u"/db/upgrade-database"_s, target()});
+    script.start(u"bash"_s, {sourceDir() + u"/db/"_s + name, target()});
     const bool finished = script.waitForFinished(120000);
     if (output)
         *output = QString::fromLocal8Bit(script.readAll());

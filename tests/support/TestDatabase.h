@@ -59,6 +59,9 @@ public:
     // Runs db/upgrade-database on this database; the script's output, and
     // whether it succeeded.
     bool upgrade(QString *output) const;
+    // Runs the script NAME of db/ (count-statistics, ...) on this database,
+    // the same way.
+    bool runScript(const QString &name, QString *output) const;
 
 private:
     Access m_access;
