@@ -513,6 +513,15 @@ private slots:
                      QStringList{u"BLOCO A - APARTAMENTOS=4"_s, u"ADMINISTRAÇÃO=2"_s, u"BLOCO B - APARTAMENTOS=2"_s,
                                  u"MANUTENÇÃO=1"_s, u"SALÃO DE FESTAS=1"_s},
                      QList<int>{2, 1, 1}});
+        // The days counted between two changes (by an import: inside its
+        // transaction, whose later visits must be counted all the same).
+        rows.append({"a count between two earlier visits stored later",
+                     QStringList{u"INSERT INTO VISITAS (CPF, ID_LOCAL_VISITADO, DATA_VISITA, HORA_VISITA, CRACHA, "_s
+                                 u"PORTARIA) VALUES ('B', 1, '2025-11-03', '10:00:00', 0, 'PORTARIA OESTE')"_s,
+                                 u"EXECUTE PROCEDURE ESTATISTICAS_PREPARAR('2026-03-01', '2026-03-31')"_s,
+                                 u"INSERT INTO VISITAS (CPF, ID_LOCAL_VISITADO, DATA_VISITA, HORA_VISITA, CRACHA, "_s
+                                 u"PORTARIA) VALUES ('C', 1, '2025-10-01', '10:00:00', 0, 'PORTARIA OESTE')"_s},
+                     9, 5, 2, fixtureStays, fixturePlaces, QList<int>{2, 0, 1}});
         for (const Row &r : rows) {
             QTest::newRow(r.name) << false << r.changes << r.visits << r.visitors << r.firstVisits << r.byStay
                                   << r.places << r.firstDays;
@@ -533,13 +542,14 @@ private slots:
         QFETCH(bool, import);
         if (import) {
             m_conn->runInTransaction([&](QSqlQuery &q) {
-                // The value is set as the row is fetched.
-                if (!q.exec(u"SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'CARGA_HISTORICO', 'SIM') FROM RDB$DATABASE"_s)
-                    || !q.next())
-                    return q.lastError();
-                for (const QString &sql : changes)
+                const QString import =
+                    u"SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'CARGA_HISTORICO', 'SIM') FROM RDB$DATABASE"_s;
+                for (const QString &sql : QStringList{import} + changes) {
                     if (!q.exec(sql))
                         return q.lastError();
+                    if (q.isSelect())
+                        q.next();   // a value of the select list is worked out as its row is fetched
+                }
                 return QSqlError();
             });
         } else {
