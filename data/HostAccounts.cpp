@@ -9,6 +9,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -169,8 +170,10 @@ Change changePassword(FDConnection &connection, int hostId, const QString &curre
     q.open();
     if (q.isEmpty() || !verify(current, q.value(0, u"SENHA"_s).toString()))
         return Change::WrongCurrent;
-    if (next.size() < minimumLength)
+    if (std::count_if(next.cbegin(), next.cend(), [](QChar c) { return !c.isSpace(); }) < minimumLength)
         return Change::TooShort;
+    if (next == current)
+        return Change::SameAsCurrent;
     if (normalisedUser(next) == q.value(0, u"USUARIO"_s).toString())
         return Change::EqualsUser;
     if (next != confirmation)

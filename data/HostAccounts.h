@@ -68,7 +68,8 @@ SignIn signIn(FDConnection &connection, const QString &user, const QString &pass
 // Replaces the password of a signed-in host after checking the current one;
 // the new one no longer must be changed. Done gives the new password's
 // accountFingerprint() in account.
-enum class Change { Done, WrongCurrent, TooShort, EqualsUser, ConfirmationDiffers };
+// TooShort: fewer than minimumLength characters that are not blanks.
+enum class Change { Done, WrongCurrent, TooShort, EqualsUser, ConfirmationDiffers, SameAsCurrent };
 Change changePassword(FDConnection &connection, int hostId, const QString &current, const QString &next,
                       const QString &confirmation, QByteArray *account = nullptr);
 

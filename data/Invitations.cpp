@@ -314,6 +314,11 @@ QList<Host> activeHosts(FDConnection &connection)
     return hosts;
 }
 
+QString weekdaysMessage()
+{
+    return u"Escolha os dias da semana entre domingo e sábado."_s;
+}
+
 QString inactiveHost()
 {
     return u"Este anfitrião foi desativado: seus convites não podem ser criados nem alterados."_s;
@@ -327,19 +332,22 @@ Refusal refusal(const Invitation &invitation, const QDate &today, bool nightsAll
         return {Field::Guest, u"Informe o nome do convidado !!!"_s};
     // Upper case may leave the code page ("µ" becomes a Greek letter), so
     // the name is asked about as it will be stored.
-    const QList<std::pair<QString, QString>> texts{{u"Nome do convidado"_s, guest},
-                                                   {u"Documento (opcional)"_s, invitation.document},
-                                                   {u"Observações"_s, invitation.obs}};
+    const QList<StorableText::Field> texts{{u"Nome do convidado"_s, guest},
+                                           {u"Documento (opcional)"_s, invitation.document},
+                                           {u"Observações"_s, invitation.obs, true}};
     if (const QString unstorable = StorableText::refusal(texts); !unstorable.isEmpty()) {
         const Field fields[] = {Field::Guest, Field::Document, Field::Obs};
         for (qsizetype f = 0; f < texts.size(); ++f)
-            if (!StorableText::fits(texts.at(f).second))
+            if (!StorableText::typeable(texts.at(f).text, texts.at(f).lines))
                 return {fields[f], unstorable};
     }
     if (!invitation.first.isValid() || !invitation.last.isValid())
         return {Field::Period, u"Informe as datas do convite."_s};
     if (invitation.first < today)
         return {Field::Period, u"A data não pode estar no passado."_s};
+    // Nothing kept for years ahead: an invitation is for the coming months.
+    if (invitation.first > today.addMonths(12))
+        return {Field::Period, u"O primeiro dia deve estar nos próximos 12 meses."_s};
     if (invitation.last < invitation.first)
         return {Field::Period, u"A data final não pode ser anterior à inicial !!!"_s};
     if (invitation.first.daysTo(invitation.last) + 1 > maxDays)
@@ -359,6 +367,16 @@ Refusal refusal(const Invitation &invitation, const QDate &today, bool nightsAll
                               u"(db/upgrade-database)."_s};
     if (invitation.entries < 0 || invitation.entries > maxEntries)
         return {Field::Entries, u"Informe o número de entradas (0 = sem limite)."_s};
+    if (!invitation.weekdays.isEmpty()) {
+        static const QRegularExpression sevenDays(u"^[SN]{7}$"_s);
+        if (!sevenDays.match(invitation.weekdays).hasMatch())
+            return {Field::Weekdays, weekdaysMessage()};
+        bool falls = false;
+        for (QDate d = invitation.first; !falls && d <= invitation.last && d < invitation.first.addDays(7); d = d.addDays(1))
+            falls = invitation.weekdays.at(d.dayOfWeek() % 7) == u'S';
+        if (!falls)
+            return {Field::Weekdays, u"Nenhum dos dias escolhidos cai no período."_s};
+    }
     return {};
 }
 

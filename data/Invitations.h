@@ -107,15 +107,18 @@ void cancel(FDConnection &connection, int id);
 QList<Host> activeHosts(FDConnection &connection);
 
 // Why a new invitation cannot be stored, or an empty text when it can: the
-// guest's name (required), every text fitting the database, the document
-// (11 digits must be a valid CPF), the first day not before today (the
-// server's), the last not before the first, at most 90 days, both hours or
-// neither and not equal (hours that cross midnight only where the database
-// counts nights: see DatabaseFeatures::nightInvitations), entries from 0 to
-// 999. The web page and the desk show its texts; create() applies it again.
+// guest's name (required), every text fitting the database without control
+// characters (line breaks in the remarks only), the document (11 digits
+// must be a valid CPF), the first day not before today (the server's) and
+// within the next 12 months, the last not before the first, at most 90
+// days, both hours or neither and not equal (hours that cross midnight
+// only where the database counts nights: see
+// DatabaseFeatures::nightInvitations), entries from 0 to 999, weekdays
+// ('S'/'N' from Sunday) of which one at least falls in the period. The web
+// page and the desk show its texts; create() applies it again.
 struct Refusal
 {
-    enum class Field { None, Guest, Document, Period, Hours, Entries, Obs } field = Field::None;
+    enum class Field { None, Guest, Document, Period, Hours, Entries, Weekdays, Obs } field = Field::None;
     QString text;
     explicit operator bool() const { return !text.isEmpty(); }
 };
@@ -131,5 +134,7 @@ Refusal refusal(const Invitation &invitation, const QDate &today, bool nightsAll
 QString create(FDConnection &connection, const Invitation &invitation, const QString &createdBy);
 // The sentence of the refusal of an inactive host.
 QString inactiveHost();
+// The sentence of weekdays that are not the week's seven.
+QString weekdaysMessage();
 
 } // namespace Invitations

@@ -20,9 +20,22 @@ namespace StorableText {
 // Whether the database's character set holds every character of the text.
 bool fits(const QString &text);
 
+// Whether a text typed into a field may be stored: it fits, and holds no
+// control character (NUL, ESC, …), but the line breaks of a field of lines.
+bool typeable(const QString &text, bool lines = false);
+
+// A typed field: as its form labels it, what it holds, whether it takes
+// line breaks.
+struct Field
+{
+    QString label;
+    QString text;
+    bool lines = false;
+};
+
 // "Há caracteres que não podem ser gravados (como emojis) em: Nome, Obs."
-// for the fields (label, text) whose text does not fit; empty when all fit.
-QString refusal(const QList<std::pair<QString, QString>> &fields);
+// for the fields whose text is not typeable(); empty when all are.
+QString refusal(const QList<Field> &fields);
 
 // Throws Unstorable when a value is a text that does not fit.
 void require(const QVariant &value);

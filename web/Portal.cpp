@@ -36,6 +36,23 @@ std::function<void(const QString &)> &logSink()
     return sink;
 }
 
+// The method and path of a request as a log shows them: built in one step
+// (a "%1" in the path stays as it is), every control or unprintable
+// character of the path written as %XX, so that no path forges a line.
+QString requestLine(const httplib::Request &req)
+{
+    QString path;
+    for (const QChar c : QString::fromStdString(req.path)) {
+        if (c.isPrint() && c != u'%')
+            path += c;
+        else if (c.unicode() < 0x100)
+            path += u'%' + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+        else
+            path += u"%u"_s + QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0');
+    }
+    return QString::fromStdString(req.method).left(10) + u' ' + path;
+}
+
 void log(const QString &line)
 {
     static QMutex mutex;
@@ -216,6 +233,9 @@ QString parse(const InvitationForm &f, Invitations::Invitation &i)
     i.entries = f.entradas.isEmpty() ? 1 : f.entradas.toInt(&number);
     if (!f.entradas.isEmpty() && !number)
         return u"Informe o número de entradas (0 = sem limite)."_s;
+    for (const QString &d : f.dias)
+        if (!weekdayValues.contains(d))
+            return Invitations::weekdaysMessage();
     if (!f.dias.isEmpty()) {
         QString days;
         for (const QString &d : weekdayValues)
@@ -328,7 +348,7 @@ struct Portal::Impl
                               : !origin.empty() && origin != expected            ? "origin"
                                                                                  : nullptr;
         if (refused) {
-            log(u"%1 %2 refused: %3"_s.arg(text(req.method), text(req.path), QString::fromLatin1(refused)));
+            log(requestLine(req) + u" refused: "_s + QString::fromLatin1(refused));
             show(res,
                  Html::page(u"Pedido recusado"_s,
                             Html::message(u"erro"_s, u"O pedido não pôde ser aceito. Abra a página de novo."_s)
@@ -411,8 +431,10 @@ struct Portal::Impl
     std::optional<Invitations::Invitation> ownInvitation(const httplib::Request &req, httplib::Response &res,
                                                          const Session &s)
     {
+        // An id of 0 would ask for the whole list.
+        const int id = text(req.matches[1]).toInt();
         const Invitations::Invitation i =
-            Invitations::ofHost(database(), s.hostId, text(req.matches[1]).toInt()).value(0);
+            id > 0 ? Invitations::ofHost(database(), s.hostId, id).value(0) : Invitations::Invitation();
         if (i.id == 0) {
             show(res, page(s, u"Convite não encontrado."_s, u"<p><a href=\"/\">Meus convites</a></p>"_s), 404);
             return std::nullopt;
@@ -432,14 +454,14 @@ struct Portal::Impl
                 // refused as typed, the connection as good as before.
                 show(res, Html::page(u"Erro"_s, Html::message(u"erro"_s, e.message())), 422);
             } catch (const DatabaseError &e) {
-                log(u"database failure (SQL code %1) on %2 %3"_s.arg(e.sqlCode()).arg(text(req.method), text(req.path)));
+                log(u"database failure (SQL code "_s + QString::number(e.sqlCode()) + u") on "_s + requestLine(req));
                 dropDatabase();
                 show(res,
                      Html::page(u"Indisponível"_s, Html::message(u"erro"_s, u"O serviço está indisponível no momento. "
                                                                            u"Tente novamente em instantes."_s)),
                      503);
             } catch (const std::exception &) {
-                log(u"failure on %1 %2"_s.arg(text(req.method), text(req.path)));
+                log(u"failure on "_s + requestLine(req));
                 show(res, Html::page(u"Erro"_s, Html::message(u"erro"_s, u"Ocorreu um erro. Tente novamente."_s)), 500);
             }
         };
@@ -519,6 +541,8 @@ void Portal::Impl::setRoutes()
             return passwordPage(res, *s, u"erro"_s, u"A senha não pode ser igual ao usuário."_s);
         case HostAccounts::Change::ConfirmationDiffers:
             return passwordPage(res, *s, u"erro"_s, u"A confirmação não confere."_s);
+        case HostAccounts::Change::SameAsCurrent:
+            return passwordPage(res, *s, u"erro"_s, u"A nova senha deve ser diferente da atual."_s);
         case HostAccounts::Change::Done: {
             // Every other session of the host ends; this one goes on under a
             // new id, holding the new password's fingerprint.
@@ -633,9 +657,19 @@ Portal::Portal(Sessions::Clock clock)
     // One request per connection: a worker thread is never held by a
     // client's idle connection (nginx opens one for each request anyway).
     s.set_keep_alive_max_count(1);
+    // The port is this service's alone: without SO_REUSEPORT (the library's
+    // default) a second instance cannot bind it and share the requests.
+    s.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
 
-    // A header block over the limit is refused before any route.
+    // A header block over the limit is refused before any route. A Range
+    // header is ignored: every answer is small, and a list of ranges would
+    // make one many times the size of the request. (The request object is
+    // the server's own, not a constant; only its view here is.)
     s.set_pre_routing_handler([](const httplib::Request &req, httplib::Response &res) {
+        const_cast<httplib::Request &>(req).ranges.clear();
         size_t size = req.method.size() + req.target.size() + req.version.size() + 4;
         for (const auto &[name, value] : req.headers)
             size += name.size() + value.size() + 4;
@@ -665,7 +699,7 @@ Portal::Portal(Sessions::Clock clock)
     });
     // Method, path and status only: no query, body, cookie or header.
     s.set_logger([](const httplib::Request &req, const httplib::Response &res) {
-        log(u"%1 %2 %3"_s.arg(text(req.method), text(req.path)).arg(res.status));
+        log(requestLine(req) + u' ' + QString::number(res.status));
     });
     d->setRoutes();
 }

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 
@@ -24,8 +25,12 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("quelmora-web"));
     const Portal::Settings settings = Portal::readSettings();
     Portal portal;
+    errno = 0;
     if (!portal.bind(settings.address, settings.port)) {
-        std::fprintf(stderr, "quelmora-web: cannot listen on %s:%d\n", qPrintable(settings.address), settings.port);
+        if (errno == EADDRINUSE)
+            std::fprintf(stderr, "quelmora-web: Porta %d já em uso.\n", settings.port);
+        else
+            std::fprintf(stderr, "quelmora-web: cannot listen on %s:%d\n", qPrintable(settings.address), settings.port);
         return 1;
     }
     running = &portal;

@@ -135,6 +135,12 @@ private slots:
                                          << HostAccounts::Change::TooShort;
         QTest::newRow("confirmation differs") << QString() << good << good + u"x"_s
                                               << HostAccounts::Change::ConfirmationDiffers;
+        QTest::newRow("ten blanks") << QString() << QString(10, u' ') << QString(10, u' ')
+                                    << HostAccounts::Change::TooShort;
+        QTest::newRow("nine letters among blanks") << QString() << u" a b c d e f g h i "_s << u" a b c d e f g h i "_s
+                                                   << HostAccounts::Change::TooShort;
+        QTest::newRow("the temporary one again") << QString() << u"<current>"_s << u"<current>"_s
+                                                 << HostAccounts::Change::SameAsCurrent;
         QTest::newRow("accepted") << QString() << good << good << HostAccounts::Change::Done;
     }
     void aNewPasswordFollowsTheRules()
@@ -143,6 +149,8 @@ private slots:
         QFETCH(QString, next);
         QFETCH(QString, confirmation);
         QFETCH(HostAccounts::Change, answer);
+        if (next == u"<current>"_s)
+            next = confirmation = m_password;
         QCOMPARE(HostAccounts::changePassword(conn(), 1, current.isEmpty() ? m_password : current, next, confirmation),
                  answer);
         const bool changed = answer == HostAccounts::Change::Done;

@@ -8,6 +8,7 @@
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
 #include "data/HostAccounts.h"
+#include "data/IniFile.h"
 #include "data/Invitations.h"
 #include "data/U_DM.h"
 #include "web/Portal.h"
@@ -271,8 +272,10 @@ private slots:
 
         const QString today = value(u"SELECT CURRENT_DATE FROM RDB$DATABASE"_s);
         b.page(u"/convites/novo"_s);
+        // A week, so that Monday and Sunday fall in it whatever today is.
+        const QString inAWeek = QDate::fromString(today, Qt::ISODate).addDays(6).toString(Qt::ISODate);
         httplib::Result r = b.post(u"/convites"_s, {{u"nome"_s, u"Otávio Reis"_s}, {u"documento"_s, u"529.982.247-25"_s},
-                                                   {u"data_inicio"_s, today}, {u"data_fim"_s, today},
+                                                   {u"data_inicio"_s, today}, {u"data_fim"_s, inAWeek},
                                                    {u"dias"_s, u"seg"_s}, {u"dias"_s, u"dom"_s},
                                                    {u"entradas"_s, u"1"_s}, {u"obs"_s, u"Entrega"_s}});
         QCOMPARE(r->status, 201);
@@ -349,8 +352,19 @@ private slots:
                                                  << unstorable + u"Documento (opcional)."_s;
         QTest::newRow("every field at fault") << QStringList{u"nome=Ana 😀"_s, u"obs=👍"_s}
                                               << unstorable + u"Nome do convidado, Observações."_s;
-        // Lower case it is in the code page; upper case it is a Greek letter.
+        // Lower case they are in the code page; upper case they are not.
         QTest::newRow("micro sign, upper-cased") << QStringList{u"nome=Ana µ"_s} << unstorable + u"Nome do convidado."_s;
+        QTest::newRow("f with hook, upper-cased") << QStringList{u"nome=ƒábio"_s} << unstorable + u"Nome do convidado."_s;
+        QTest::newRow("NUL in the name") << QStringList{u"nome=Ana\u0000Lima"_s} << unstorable + u"Nome do convidado."_s;
+        QTest::newRow("line break in the name") << QStringList{u"nome=Ana\r\nLima"_s}
+                                                << unstorable + u"Nome do convidado."_s;
+        QTest::newRow("escape in the remarks") << QStringList{u"obs=\u001B[31mvermelho"_s} << unstorable + u"Observações."_s;
+        QTest::newRow("a weekday that is none") << QStringList{u"dias=feriado"_s}
+                                                << u"Escolha os dias da semana entre domingo e sábado."_s;
+        QTest::newRow("weekdays outside the period") << QStringList{u"data_fim=today"_s, u"dias=tomorrow"_s}
+                                                     << u"Nenhum dos dias escolhidos cai no período."_s;
+        QTest::newRow("the year 9999") << QStringList{u"data_inicio=9999-01-01"_s, u"data_fim=9999-01-01"_s}
+                                       << u"O primeiro dia deve estar nos próximos 12 meses."_s;
     }
     void aRefusedFormKeepsWhatWasTypedAndStoresNothing()
     {
@@ -367,8 +381,13 @@ private slots:
             QString value = change.section(u'=', 1);
             if (value == u"yesterday"_s)
                 value = today.addDays(-1).toString(Qt::ISODate);
+            else if (value == u"today"_s)
+                value = today.toString(Qt::ISODate);
             else if (value == u"+90"_s)
                 value = today.addDays(90).toString(Qt::ISODate);
+            else if (value == u"tomorrow"_s)   // tomorrow's weekday, as the form names it
+                value = QStringList{u"dom"_s, u"seg"_s, u"ter"_s, u"qua"_s, u"qui"_s, u"sex"_s, u"sab"_s}.at(
+                    today.addDays(1).dayOfWeek() % 7);
             fields[field] = value;
         }
         Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
@@ -388,6 +407,7 @@ private slots:
         QVERIFY(page.contains(u"Os dados do convidado são usados apenas pela portaria e apagados 90 dias após o fim "
                               u"do convite."_s));
         // The service goes on: the same host stores a good one next.
+        fields.remove(u"dias"_s);
         fields[u"nome"_s] = u"Ana Lima"_s;
         fields[u"documento"_s] = QString();
         fields[u"obs"_s] = QString();
@@ -676,6 +696,82 @@ private slots:
         QCOMPARE(text(clara.get(u"/"_s)->get_header_value("Location")), u"/senha"_s);
         Browser again = browser();
         QVERIFY(again.signIn(u"mendes"_s, u"figueira-branca-7"_s));
+    }
+
+    // A Range header is ignored: the file comes whole, once, however many
+    // ranges were asked for.
+    void aRangeHeaderIsIgnored()
+    {
+        httplib::Client client("127.0.0.1", m_portal->port());
+        const httplib::Result plain = client.Get("/estilo.css");
+        QCOMPARE(plain->status, 200);
+        std::string ranges = "bytes=0-";
+        while (ranges.size() < 7800)
+            ranges += ",0-";
+        for (const std::string &range : {std::string("bytes=0-9"), ranges}) {
+            const httplib::Result r = client.Get("/estilo.css", {{"Range", range}});
+            QCOMPARE(r->status, 200);
+            QCOMPARE(r->body, plain->body);
+        }
+    }
+
+    // Ids that name no invitation of the host answer 404: 0 is not "the
+    // newest", for a view, a cancellation or a new code.
+    void anIdThatIsNoInvitationIsNotFound()
+    {
+        Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
+        b.page(u"/convites/novo"_s);
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        QCOMPARE(b.post(u"/convites"_s, {{u"nome"_s, u"Único"_s}, {u"data_inicio"_s, today}, {u"data_fim"_s, today}})->status,
+                 201);
+        b.page(u"/"_s);
+        const QString before = value(u"SELECT TRIM(CODIGO_HASH) || TRIM(SITUACAO) FROM CONVITES"_s);
+        for (const QString &id : {u"0"_s, u"00"_s, u"-1"_s, u"x"_s, u"9999999999"_s, u"2"_s}) {
+            QCOMPARE(b.get(u"/convites/"_s + id)->status, 404);
+            for (const QString &action : {u"/cancelar"_s, u"/codigo"_s})
+                QCOMPARE(b.post(u"/convites/"_s + id + action, {})->status, 404);
+        }
+        QCOMPARE(value(u"SELECT TRIM(CODIGO_HASH) || TRIM(SITUACAO) FROM CONVITES"_s), before);
+    }
+
+    // A path cannot write a line of its own into the log, nor have a
+    // marker in it replaced.
+    void aPathCannotForgeTheLog()
+    {
+        // Without the start's own requests of the style sheet.
+        auto logLines = [this] {
+            QMutexLocker lock(&m_logMutex);
+            QStringList lines = m_log.filter(QRegularExpression(u"^(?!GET /estilo.css )"_s));
+            lines.sort();
+            return lines;
+        };
+        httplib::Client client("127.0.0.1", m_portal->port());
+        client.Get("/nada%0AGET%20/%20200");
+        client.Get("/%251");
+        client.Get("/a%1Bb");
+        QTRY_COMPARE(logLines().size(), 3);
+        QCOMPARE(logLines(), (QStringList{u"GET /%251 404"_s, u"GET /a%1Bb 404"_s, u"GET /nada%0AGET / 200 404"_s}));
+    }
+
+    // The port is the service's alone: a second one cannot bind it, and the
+    // program says so and ends.
+    void aSecondServiceCannotTakeThePort()
+    {
+        Portal second;
+        QVERIFY(!second.bind(u"127.0.0.1"_s, m_portal->port()));
+        QDir folder(m_db->folder());
+        IniFile station(folder.filePath(u"Conexao.ini"_s));
+        QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + u"/Conexao.ini"_s, station.fileName()));
+        station.writeString(u"Web"_s, u"Porta"_s, QString::number(m_portal->port()));
+        QProcess program;
+        // The program reads the station file beside it.
+        const QString copy = folder.filePath(u"quelmora-web"_s);
+        QVERIFY(QFile::copy(QStringLiteral(QUELMORA_WEB_PROGRAM), copy));
+        program.start(copy, {});
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitCode(), 1);
+        const QString said = QString::fromUtf8(program.readAllStandardError());
+        QVERIFY2(said.contains(u"Porta %1 já em uso."_s.arg(m_portal->port())), qPrintable(said));
     }
 
     void everyAnswerCarriesTheProtectiveHeaders()
