@@ -17,6 +17,7 @@
 #include <QDate>
 #include <QMutex>
 #include <QTime>
+#include <QUrlQuery>
 
 #include <cstdio>
 
@@ -25,7 +26,10 @@ using Session = Sessions::Session;
 
 namespace {
 
+// Over HTTPS the cookie carries the __Host- prefix: a browser then keeps it
+// only when it is Secure, for "/" and for this host alone.
 const char *const cookieName = "qm_sessao";
+const char *const secureCookieName = "__Host-qm_sessao";
 const char *const htmlType = "text/html; charset=utf-8";
 
 std::function<void(const QString &)> &logSink()
@@ -104,21 +108,41 @@ QDateTime serverNow()
     return q.value(0, u"AGORA"_s).toDateTime();
 }
 
-QString sessionCookie(const httplib::Request &req)
-{
-    const QString header = text(req.get_header_value("Cookie"));
-    for (const QString &part : header.split(u';')) {
-        const QString item = part.trimmed();
-        if (item.startsWith(QString::fromLatin1(cookieName) + u'='))
-            return item.mid(int(qstrlen(cookieName)) + 1);
-    }
-    return QString();
-}
-
 // Whether the request came in over HTTPS, as nginx says.
 bool https(const httplib::Request &req)
 {
     return req.get_header_value("X-Forwarded-Proto") == "https";
+}
+
+std::string cookieNameOf(const httplib::Request &req)
+{
+    return https(req) ? secureCookieName : cookieName;
+}
+
+QString sessionCookie(const httplib::Request &req)
+{
+    const QString name = QString::fromLatin1(cookieNameOf(req)) + u'=';
+    const QString header = text(req.get_header_value("Cookie"));
+    for (const QString &part : header.split(u';')) {
+        const QString item = part.trimmed();
+        if (item.startsWith(name))
+            return item.mid(name.size());
+    }
+    return QString();
+}
+
+// The form token, from the body alone: one in the address could be sent in
+// a link and would land in logs.
+QString formToken(const httplib::Request &req)
+{
+    const size_t query = req.target.find('?');
+    if (query != std::string::npos) {
+        const QUrlQuery items(QString::fromStdString(req.target.substr(query + 1)));
+        for (const auto &[key, value] : items.queryItems(QUrl::FullyDecoded))
+            if (key == u"token"_s)
+                return QString();
+    }
+    return param(req, "token");
 }
 
 // The Origin a browser sends from a page of this site: the scheme and the
@@ -136,7 +160,7 @@ std::string expectedOrigin(const httplib::Request &req)
 
 void setSessionCookie(const httplib::Request &req, httplib::Response &res, const QString &id)
 {
-    std::string cookie = std::string(cookieName) + "=" + bytes(id) + "; Path=/; HttpOnly; SameSite=Strict";
+    std::string cookie = cookieNameOf(req) + "=" + bytes(id) + "; Path=/; HttpOnly; SameSite=Strict";
     if (https(req))
         cookie += "; Secure";
     res.set_header("Set-Cookie", cookie);
@@ -144,7 +168,7 @@ void setSessionCookie(const httplib::Request &req, httplib::Response &res, const
 
 void clearSessionCookie(const httplib::Request &req, httplib::Response &res)
 {
-    std::string cookie = std::string(cookieName) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict";
+    std::string cookie = cookieNameOf(req) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict";
     if (https(req))
         cookie += "; Secure";
     res.set_header("Set-Cookie", cookie);
@@ -332,9 +356,12 @@ struct Portal::Impl
         return id.isEmpty() ? std::nullopt : sessions.find(id);
     }
 
-    // A POST's session, form token and Origin; answers 403 when any fails.
+    // A POST's session, form token and Origin; answers 403 when any fails,
+    // but for a session that ended (a form left open too long), which is
+    // sent to sign in again with a word on why.
     std::optional<Session> checkedPost(const httplib::Request &req, httplib::Response &res)
     {
+        const bool cookieSent = !sessionCookie(req).isEmpty();
         std::optional<Session> s = sessionOf(req);
         // Pages are sent with "Referrer-Policy: no-referrer", under which
         // browsers send a form's Origin as "null": it tells nothing then, and
@@ -343,10 +370,17 @@ struct Portal::Impl
         if (origin == "null")
             origin.clear();
         const std::string expected = expectedOrigin(req);
-        const char *refused = !s                                           ? "no session"
-                              : !Sessions::tokenMatches(*s, param(req, "token")) ? "form token"
-                              : !origin.empty() && origin != expected            ? "origin"
-                                                                                 : nullptr;
+        const char *refused = !origin.empty() && origin != expected              ? "origin"
+                              : !s && cookieSent                                   ? "session ended"
+                              : !s                                                 ? "no session"
+                              : !Sessions::tokenMatches(*s, formToken(req))        ? "form token"
+                                                                                   : nullptr;
+        if (refused && !s && cookieSent) {
+            log(requestLine(req) + u" refused: "_s + QString::fromLatin1(refused));
+            clearSessionCookie(req, res);
+            redirect(res, "/entrar?sessao=expirada");
+            return std::nullopt;
+        }
         if (refused) {
             log(requestLine(req) + u" refused: "_s + QString::fromLatin1(refused));
             show(res,
@@ -364,7 +398,7 @@ struct Portal::Impl
     std::optional<Session> signedIn(const httplib::Request &req, httplib::Response &res, bool passwordPage = false)
     {
         std::optional<Session> s = req.method == "POST" ? checkedPost(req, res) : sessionOf(req);
-        if (!s && res.status == 403)
+        if (!s && (res.status == 403 || res.status == 303))
             return std::nullopt;
         if (!s || s->hostId == 0) {
             redirect(res, "/entrar");
@@ -487,8 +521,11 @@ void Portal::Impl::setRoutes()
             s = sessions.create();
             setSessionCookie(req, res, s->id);
         }
-        const bool ended = req.get_param_value("sessao") == "encerrada";
-        signInPage(res, *s, QString(), ended ? u"Sua sessão foi encerrada. Entre novamente."_s : QString());
+        const std::string why = req.get_param_value("sessao");
+        signInPage(res, *s, QString(),
+                   why == "encerrada"  ? u"Sua sessão foi encerrada. Entre novamente."_s
+                   : why == "expirada" ? u"Sua sessão expirou. Entre novamente."_s
+                                       : QString());
     }));
 
     server.Post("/entrar", route([this](const httplib::Request &req, httplib::Response &res) {

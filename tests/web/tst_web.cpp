@@ -12,6 +12,7 @@
 #include "data/Invitations.h"
 #include "data/U_DM.h"
 #include "web/Portal.h"
+#include "web/Sessions.h"
 
 #include <httplib.h>
 
@@ -88,7 +89,7 @@ class TestWeb : public QObject
         {
             httplib::Headers h{{"Host", host}};
             if (!cookie.isEmpty())
-                h.emplace("Cookie", "qm_sessao=" + cookie.toStdString());
+                h.emplace("Cookie", (overHttps ? "__Host-qm_sessao=" : "qm_sessao=") + cookie.toStdString());
             if (overHttps)
                 h.emplace("X-Forwarded-Proto", "https");
             return h;
@@ -98,7 +99,8 @@ class TestWeb : public QObject
             if (!r || !r->has_header("Set-Cookie"))
                 return;
             const QString set = text(r->get_header_value("Set-Cookie"));
-            const QRegularExpressionMatch m = QRegularExpression(u"^qm_sessao=([^;]*)"_s).match(set);
+            const QRegularExpressionMatch m =
+                QRegularExpression(overHttps ? u"^__Host-qm_sessao=([^;]*)"_s : u"^qm_sessao=([^;]*)"_s).match(set);
             if (m.hasMatch())
                 cookie = m.captured(1);
         }
@@ -530,6 +532,8 @@ private slots:
             const QString set = text(first->get_header_value("Set-Cookie"));
             QVERIFY2(set.contains(u"; HttpOnly"_s) && set.contains(u"; SameSite=Strict"_s), qPrintable(set));
             QCOMPARE(set.contains(u"; Secure"_s), overHttps);
+            QCOMPARE(set.startsWith(u"__Host-qm_sessao="_s), overHttps);
+            QVERIFY(set.contains(u"; Path=/;"_s) && !set.contains(u"Domain"_s));
             QVERIFY(b.signIn(u"mendes"_s, u"jacarandá-roxo-9"_s));
             QVERIFY(b.cookie != before);
             // The session before sign-in is gone.
@@ -549,6 +553,70 @@ private slots:
         QCOMPARE(b.get(u"/"_s)->status, 200);
         m_now += 30 * 60 + 1;
         QCOMPARE(text(b.get(u"/"_s)->get_header_value("Location")), u"/entrar"_s);
+    }
+
+    // Sessions before sign-in are many and cheap to ask for: capped, the
+    // oldest going first, and gone after 10 minutes. Signed-in ones end
+    // 12 hours after sign-in however busy, and a host keeps 10 at most.
+    void sessionsHaveTheirLimits()
+    {
+        qint64 now = 1'000'000;
+        Sessions store([&now] { return now; });
+        const QString first = store.create().id;
+        const QString second = store.create().id;
+        for (int i = 2; i < Sessions::maxAnonymous; ++i)
+            store.create();
+        QCOMPARE(store.size(), qsizetype(Sessions::maxAnonymous));
+        QVERIFY(store.find(first));
+        store.create();
+        QCOMPARE(store.size(), qsizetype(Sessions::maxAnonymous));
+        QVERIFY(!store.find(first));
+        QVERIFY(store.find(second));
+        now += Sessions::anonymousSeconds + 1;
+        QVERIFY(!store.find(second));   // seen or not, ten minutes is all
+        store.create();
+        QCOMPARE(store.size(), qsizetype(1));
+
+        QStringList own;
+        for (int i = 0; i <= Sessions::maxPerHost; ++i)
+            own.append(store.create(7, u"mendes"_s).id);
+        const QString other = store.create(8, u"clara"_s).id;
+        QVERIFY(!store.find(own.first()));
+        for (qsizetype i = 1; i < own.size(); ++i)
+            QVERIFY(store.find(own.at(i)));
+        const qint64 signedIn = now;
+        while (now - signedIn < Sessions::lifetimeSeconds - 29 * 60) {
+            now += 29 * 60;
+            QVERIFY(store.find(own.last()));
+        }
+        now += 29 * 60;
+        QVERIFY(!store.find(own.last()));
+        QVERIFY(!store.find(other));
+    }
+
+    // A form sent after its session ended goes to the sign-in with a word
+    // on why, and does nothing; a form token in the address is no token.
+    void aFormOfAnEndedSessionSaysSo()
+    {
+        Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
+        b.page(u"/convites/novo"_s);
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        httplib::Client client("127.0.0.1", m_portal->port());
+        const std::string path = "/convites?token=" + b.token().toStdString();
+        httplib::Params fields{{"nome", "Pelo endereço"}, {"data_inicio", today.toStdString()},
+                               {"data_fim", today.toStdString()}};
+        QCOMPARE(client.Post(path, b.headers(), fields)->status, 403);
+        m_now += Sessions::idleSeconds + 1;
+        const httplib::Result r =
+            b.post(u"/convites"_s, {{u"nome"_s, u"Tarde"_s}, {u"data_inicio"_s, today}, {u"data_fim"_s, today}});
+        QCOMPARE(r->status, 303);
+        QCOMPARE(text(r->get_header_value("Location")), u"/entrar?sessao=expirada"_s);
+        QCOMPARE(invitations(), 0);
+        b.page(u"/entrar?sessao=expirada"_s);
+        QVERIFY(b.lastPage.contains(u"Sua sessão expirou. Entre novamente."_s));
+        // Without a cookie at all (another site's form), still refused.
+        Browser stranger = browser();
+        QCOMPARE(stranger.post(u"/convites"_s, {{u"nome"_s, u"X"_s}}, false)->status, 403);
     }
 
     void aWrongUserOrPasswordSaysTheSameAndFiveLockTheAccount()
