@@ -111,64 +111,67 @@ bool accountHolds(FDConnection &connection, int hostId, const QByteArray &finger
            && accountFingerprint(q.value(0, u"SENHA"_s).toString()) == fingerprint;
 }
 
-SignIn signIn(FDConnection &connection, const QString &user, const QString &password)
+SignIn signIn(FDConnection &connection, const QString &user, const QString &password, bool refuse)
 {
     SignIn answer;
     // No stored name is like these: answered as any unknown name, after the
     // same work, without asking the database what it cannot hold.
     const QString name = normalisedUser(user);
-    if (name.size() > maxUserLength || !StorableText::fits(name)) {
-        verify(password, decoy());
-        return answer;
-    }
+    const bool storable = name.size() <= maxUserLength && StorableText::fits(name);
     FDQuery q(&connection, {u"SELECT ID, NOME, SENHA, TROCAR_SENHA,"_s,
                             u"  IIF(BLOQUEADO_ATE > CURRENT_TIMESTAMP, 1, 0) AS BLOQUEADO"_s,
                             u"FROM ANFITRIOES WHERE USUARIO = :USUARIO AND ATIVO = 'S'"_s});
-    q.setParam(u"USUARIO"_s, name);
+    q.setParam(u"USUARIO"_s, storable ? name : QString());
     q.open();
-    if (q.isEmpty() || q.value(0, u"SENHA"_s).isNull()) {
-        verify(password, decoy());
-        return answer;
-    }
-    answer.hostId = q.value(0, u"ID"_s).toInt();
-    if (q.value(0, u"BLOQUEADO"_s).toInt() == 1) {
+    const bool account = storable && !q.isEmpty() && !q.value(0, u"SENHA"_s).isNull();
+    const bool locked = refuse || (account && q.value(0, u"BLOQUEADO"_s).toInt() == 1);
+    // One Argon2id check whatever the case: the time tells nothing.
+    const bool right = verify(password, account && !locked ? q.value(0, u"SENHA"_s).toString() : decoy());
+    if (locked) {
         answer.result = SignIn::Result::Locked;
         return answer;
     }
-    if (!verify(password, q.value(0, u"SENHA"_s).toString())) {
-        // Counted by the database, so that two tries at once both count.
-        FDQuery fail(&connection,
-                     {u"UPDATE ANFITRIOES SET"_s,
-                      u"  BLOQUEADO_ATE = IIF(COALESCE(FALHAS, 0) + 1 >= :MAXIMO,"_s,
-                      u"    DATEADD(CAST(:MINUTOS AS INTEGER) MINUTE TO CURRENT_TIMESTAMP), BLOQUEADO_ATE),"_s,
-                      u"  FALHAS = IIF(COALESCE(FALHAS, 0) + 1 >= :MAXIMO, 0, COALESCE(FALHAS, 0) + 1)"_s,
-                      u"WHERE ID = :ID"_s});
-        fail.setParam(u"MAXIMO"_s, maxFailures);
-        fail.setParam(u"MINUTOS"_s, lockMinutes);
-        fail.setParam(u"ID"_s, answer.hostId);
-        fail.execute();
-        answer.hostId = 0;
+    if (!account || !right)
         return answer;
-    }
-    FDQuery ok(&connection, {u"UPDATE ANFITRIOES SET FALHAS = 0, BLOQUEADO_ATE = NULL,"_s,
-                             u"ULTIMO_ACESSO = CURRENT_TIMESTAMP WHERE ID = :ID"_s});
+    answer.hostId = q.value(0, u"ID"_s).toInt();
+    FDQuery ok(&connection, {u"UPDATE ANFITRIOES SET ULTIMO_ACESSO = CURRENT_TIMESTAMP WHERE ID = :ID"_s});
     ok.setParam(u"ID"_s, answer.hostId);
-    ok.execute();
+    try {
+        ok.execute();
+    } catch (const DatabaseError &e) {
+        // Two sign-ins of one host at once: the other one has just noted it.
+        if (e.sqlCode() != -913)
+            throw;
+    }
     answer.result = SignIn::Result::Ok;
-    answer.user = normalisedUser(user);
+    answer.user = name;
     answer.name = q.value(0, u"NOME"_s).toString();
     answer.mustChange = q.value(0, u"TROCAR_SENHA"_s).toString().trimmed() == u"S"_s;
     answer.account = accountFingerprint(q.value(0, u"SENHA"_s).toString());
     return answer;
 }
 
+void lock(FDConnection &connection, const QString &user)
+{
+    const QString name = normalisedUser(user);
+    if (name.size() > maxUserLength || !StorableText::fits(name))
+        return;
+    FDQuery q(&connection, {u"UPDATE ANFITRIOES SET BLOQUEADO_ATE ="_s,
+                            u"  DATEADD(CAST(:MINUTOS AS INTEGER) MINUTE TO CURRENT_TIMESTAMP)"_s,
+                            u"WHERE USUARIO = :USUARIO"_s});
+    q.setParam(u"MINUTOS"_s, lockMinutes);
+    q.setParam(u"USUARIO"_s, name);
+    q.execute();
+}
+
 Change changePassword(FDConnection &connection, int hostId, const QString &current, const QString &next,
-                      const QString &confirmation, QByteArray *account)
+                      const QString &confirmation, QByteArray *account, bool refuse)
 {
     FDQuery q(&connection, {u"SELECT USUARIO, SENHA FROM ANFITRIOES WHERE ID = :ID"_s});
     q.setParam(u"ID"_s, hostId);
     q.open();
-    if (q.isEmpty() || !verify(current, q.value(0, u"SENHA"_s).toString()))
+    const bool right = verify(current, q.isEmpty() || refuse ? decoy() : q.value(0, u"SENHA"_s).toString());
+    if (!right)
         return Change::WrongCurrent;
     if (std::count_if(next.cbegin(), next.cend(), [](QChar c) { return !c.isSpace(); }) < minimumLength)
         return Change::TooShort;

@@ -6,11 +6,11 @@ class FDConnection;
 
 // The hosts' accounts for their web page: user names, passwords kept only
 // as libsodium Argon2id strings, temporary passwords that must be changed,
-// and the lockout after failed sign-ins, counted in the database so that it
-// outlives a restart of the service. Each call is one transaction.
+// and the lock of an account for every address, kept in the database so
+// that it outlives a restart of the service (the failures that lead to it
+// are counted by the service). Each call is one transaction.
 namespace HostAccounts {
 
-inline constexpr int maxFailures = 5;       // in a row, then locked
 inline constexpr int lockMinutes = 15;
 inline constexpr int temporaryLength = 12;
 inline constexpr int minimumLength = 10;
@@ -58,19 +58,25 @@ struct SignIn
 };
 
 // Checks a sign-in: an unknown or inactive user (a name the database cannot
-// hold or longer than any stored is unknown, with the same work), or a host
-// without a password, and a wrong password are all Invalid; a wrong password counts a
-// failure, and the maxFailures-th in a row locks the account for lockMinutes
-// (the server's clock), during which even the right password gives Locked.
-// A right one clears the failures and notes the sign-in.
-SignIn signIn(FDConnection &connection, const QString &user, const QString &password);
+// hold or longer than any stored is unknown), or a host without a password,
+// and a wrong password are all Invalid; an account locked in the database,
+// or one the caller says is locked for this client (refuse), is Locked,
+// the right password included. Every answer costs the same work: one
+// reading of the account and one Argon2id check. A right password notes
+// the sign-in.
+SignIn signIn(FDConnection &connection, const QString &user, const QString &password, bool refuse = false);
+
+// Locks the account of the user name for every address for lockMinutes
+// (the server's clock); nothing when there is no such account.
+void lock(FDConnection &connection, const QString &user);
 
 // Replaces the password of a signed-in host after checking the current one;
-// the new one no longer must be changed. Done gives the new password's
+// the new one no longer must be changed. With refuse, the current one is
+// taken as wrong after the same work (its tries are counted by the caller). Done gives the new password's
 // accountFingerprint() in account.
 // TooShort: fewer than minimumLength characters that are not blanks.
 enum class Change { Done, WrongCurrent, TooShort, EqualsUser, ConfirmationDiffers, SameAsCurrent };
 Change changePassword(FDConnection &connection, int hostId, const QString &current, const QString &next,
-                      const QString &confirmation, QByteArray *account = nullptr);
+                      const QString &confirmation, QByteArray *account = nullptr, bool refuse = false);
 
 } // namespace HostAccounts

@@ -11,10 +11,12 @@
 #include "data/StorableText.h"
 #include "web/Html.h"
 #include "web/QrSvg.h"
+#include "web/SignInGuard.h"
 
 #include <httplib.h>
 
 #include <QDate>
+#include <QDateTime>
 #include <QMutex>
 #include <QTime>
 #include <QUrlQuery>
@@ -342,11 +344,36 @@ QString invitationPage(const Invitations::Invitation &i, const QDate &today, con
 struct Portal::Impl
 {
     explicit Impl(Sessions::Clock clock)
-        : sessions(std::move(clock))
+        : sessions(clock)
+        , guard(clock ? clock : [] { return QDateTime::currentSecsSinceEpoch(); })
     {
     }
     httplib::Server server;
     Sessions sessions;
+    SignInGuard guard;
+
+    // A password check counted by the guard for the user at the client's
+    // address (as nginx forwards it): refused unchecked when locked there,
+    // with the same work. Answers whether the check went wrong; a 20th
+    // failure locks the account in the database for every address.
+    template<typename Check>
+    auto guarded(const httplib::Request &req, const QString &user, Check check)
+    {
+        const QString name = HostAccounts::normalisedUser(user);
+        const std::string forwarded = req.get_header_value("X-Forwarded-For");
+        const QString address = text(forwarded.empty() ? req.remote_addr : forwarded);
+        const bool admitted = guard.admit(name, address);
+        try {
+            const auto [answer, failed] = check(!admitted);
+            if (admitted && guard.settle(name, address, failed))
+                HostAccounts::lock(database(), name);
+            return answer;
+        } catch (...) {
+            if (admitted)
+                guard.release(name, address);
+            throw;
+        }
+    }
     int port = 0;
 
     // The session of the request, if any.
@@ -533,7 +560,10 @@ void Portal::Impl::setRoutes()
         if (!s)
             return;
         const QString user = param(req, "usuario");
-        const HostAccounts::SignIn in = HostAccounts::signIn(database(), user, param(req, "senha"));
+        const HostAccounts::SignIn in = guarded(req, user, [&](bool refuse) {
+            const HostAccounts::SignIn answer = HostAccounts::signIn(database(), user, param(req, "senha"), refuse);
+            return std::pair{answer, answer.result != HostAccounts::SignIn::Result::Ok};
+        });
         if (in.result == HostAccounts::SignIn::Result::Locked) {
             signInPage(res, *s, user, u"Acesso bloqueado temporariamente. Tente novamente mais tarde."_s);
             return;
@@ -568,8 +598,17 @@ void Portal::Impl::setRoutes()
         if (!s)
             return;
         QByteArray account;
-        switch (HostAccounts::changePassword(database(), s->hostId, param(req, "senha_atual"),
-                                             param(req, "nova_senha"), param(req, "confirmacao"), &account)) {
+        bool refused = false;
+        const HostAccounts::Change change = guarded(req, s->user, [&](bool refuse) {
+            refused = refuse;
+            const HostAccounts::Change answer =
+                HostAccounts::changePassword(database(), s->hostId, param(req, "senha_atual"), param(req, "nova_senha"),
+                                             param(req, "confirmacao"), &account, refuse);
+            return std::pair{answer, answer == HostAccounts::Change::WrongCurrent};
+        });
+        if (refused)
+            return passwordPage(res, *s, u"erro"_s, u"Acesso bloqueado temporariamente. Tente novamente mais tarde."_s);
+        switch (change) {
         case HostAccounts::Change::WrongCurrent:
             return passwordPage(res, *s, u"erro"_s, u"Senha atual incorreta."_s);
         case HostAccounts::Change::TooShort:

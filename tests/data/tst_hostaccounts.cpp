@@ -96,31 +96,31 @@ private slots:
         QCOMPARE(s.hostId, 0);
     }
 
-    // Five failures in a row lock the account for 15 minutes of the
-    // server's clock, the right password included; a success in between
-    // starts the count again; the lock ends by itself.
-    void fiveFailuresInARowLockTheAccountUntilItsEnd()
+    // A lock of the account (the service's 20th failure) refuses the right
+    // password from everywhere for 15 minutes of the server's clock, and
+    // ends by itself; wrong passwords alone are not counted here. A check
+    // the caller refuses answers Locked for known and unknown names alike.
+    void aLockedAccountRefusesTheRightPasswordUntilItsEnd()
     {
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 8; ++i)
             QCOMPARE(HostAccounts::signIn(conn(), u"clara"_s, u"errada"_s).result, Result::Invalid);
         QCOMPARE(HostAccounts::signIn(conn(), u"clara"_s, m_password).result, Result::Ok);
-        for (int i = 0; i < 4; ++i)
-            QCOMPARE(HostAccounts::signIn(conn(), u"clara"_s, u"errada"_s).result, Result::Invalid);
-        QCOMPARE(value(u"SELECT BLOQUEADO_ATE FROM ANFITRIOES WHERE ID = 1"_s), u"<null>"_s);
-        QCOMPARE(HostAccounts::signIn(conn(), u"clara"_s, u"errada"_s).result, Result::Invalid);
+        HostAccounts::lock(conn(), u" Clara "_s);
         QCOMPARE(HostAccounts::signIn(conn(), u"clara"_s, m_password).result, Result::Locked);
         const int left = value(u"SELECT DATEDIFF(SECOND FROM CURRENT_TIMESTAMP TO BLOQUEADO_ATE) FROM ANFITRIOES "
                                u"WHERE ID = 1"_s)
                              .toInt();
         QVERIFY2(left > 15 * 60 - 30 && left <= 15 * 60, qPrintable(QString::number(left)));
         // Another account is not touched.
-        QCOMPARE(value(u"SELECT COALESCE(FALHAS, 0) FROM ANFITRIOES WHERE ID = 2"_s), u"0"_s);
+        QCOMPARE(value(u"SELECT COALESCE(BLOQUEADO_ATE, '-') FROM ANFITRIOES WHERE ID = 2"_s), u"-"_s);
+        HostAccounts::lock(conn(), u"ninguém"_s);
+        HostAccounts::lock(conn(), u"😀"_s);
 
         // Fifteen minutes later, as the database counts them.
         execute(u"UPDATE ANFITRIOES SET BLOQUEADO_ATE = DATEADD(-1 SECOND TO CURRENT_TIMESTAMP) WHERE ID = 1"_s);
         QCOMPARE(HostAccounts::signIn(conn(), u"clara"_s, m_password).result, Result::Ok);
-        QCOMPARE(value(u"SELECT FALHAS || '|' || COALESCE(BLOQUEADO_ATE, '-') FROM ANFITRIOES WHERE ID = 1"_s),
-                 u"0|-"_s);
+        for (const QString &user : {u"clara"_s, u"clarice"_s})
+            QCOMPARE(HostAccounts::signIn(conn(), user, m_password, true).result, Result::Locked);
     }
 
     void aNewPasswordFollowsTheRules_data()

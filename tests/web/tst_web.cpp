@@ -13,6 +13,7 @@
 #include "data/U_DM.h"
 #include "web/Portal.h"
 #include "web/Sessions.h"
+#include "web/SignInGuard.h"
 
 #include <httplib.h>
 
@@ -84,10 +85,13 @@ class TestWeb : public QObject
         bool overHttps = false;
         QString origin;   // sent with each POST; empty: none
         std::string host = "portal.exemplo";
+        std::string address;   // the client's, as nginx forwards it; empty: none
 
         httplib::Headers headers() const
         {
             httplib::Headers h{{"Host", host}};
+            if (!address.empty())
+                h.emplace("X-Forwarded-For", address);
             if (!cookie.isEmpty())
                 h.emplace("Cookie", (overHttps ? "__Host-qm_sessao=" : "qm_sessao=") + cookie.toStdString());
             if (overHttps)
@@ -152,7 +156,7 @@ class TestWeb : public QObject
 
     Browser browser(bool https = false)
     {
-        Browser b{this, {}, false, {}, "portal.exemplo", {}};
+        Browser b{this, {}, false, {}, "portal.exemplo", {}, {}};
         b.overHttps = https;
         b.origin = (https ? u"https://"_s : u"http://"_s) + u"portal.exemplo"_s;
         return b;
@@ -203,6 +207,16 @@ class TestWeb : public QObject
             QMutexLocker lock(&m_logMutex);
             m_log.append(line);
         });
+        serve();
+    }
+
+    // A service started afresh, with nothing in its memory.
+    void serve()
+    {
+        if (m_portal) {
+            m_portal->stop();
+            m_serving.join();
+        }
         m_portal = std::make_unique<Portal>([this] { return m_now.load(); });
         QVERIFY(m_portal->bind(u"127.0.0.1"_s, 0));
         m_serving = std::thread([this] { m_portal->run(); });
@@ -619,27 +633,111 @@ private slots:
         QCOMPARE(stranger.post(u"/convites"_s, {{u"nome"_s, u"X"_s}}, false)->status, 403);
     }
 
-    void aWrongUserOrPasswordSaysTheSameAndFiveLockTheAccount()
+    // An unknown name and a wrong password get the same answer, and so do
+    // their locks: five failures from one address lock the name there
+    // (the right password included), not elsewhere; twenty from any
+    // addresses lock an account everywhere, in the database.
+    void wrongSignInsLockTheNameForTheAddress()
     {
+        auto attempt = [this](const QString &user, const QString &password, const std::string &address) {
+            Browser b = browser();
+            b.address = address;
+            const bool in = b.signIn(user, password);
+            return in ? u"in"_s
+                      : b.lastPage.contains(u"Acesso bloqueado temporariamente. Tente novamente mais tarde."_s)
+                          ? u"locked"_s
+                          : b.lastPage.contains(u"Usuário ou senha inválidos."_s) ? u"invalid"_s : b.lastPage;
+        };
         Browser b = browser();
         QVERIFY(!b.signIn(u"ninguem"_s, u"qualquer"_s));
-        QVERIFY(b.lastPage.contains(u"Usuário ou senha inválidos."_s));
         const QString unknownUser = b.lastPage;
         QVERIFY(!b.signIn(u"mendes"_s, u"qualquer"_s));
         QCOMPARE(b.lastPage.remove(QRegularExpression(u"value=\"[^\"]*\""_s)),
                  QString(unknownUser).remove(QRegularExpression(u"value=\"[^\"]*\""_s)));
-        for (int i = 0; i < 4; ++i)
-            QVERIFY(!b.signIn(u"mendes"_s, u"qualquer"_s));
-        QVERIFY(!b.signIn(u"mendes"_s, u"jacarandá-roxo-9"_s));
-        QVERIFY(b.lastPage.contains(u"Acesso bloqueado temporariamente. Tente novamente mais tarde."_s));
-        // A restart of the service does not end it: it is in the database.
+
+        for (const QString &user : {u"mendes"_s, u"ninguem"_s}) {
+            QStringList answers;
+            for (int i = 0; i < 6; ++i)
+                answers.append(attempt(user, u"qualquer"_s, "10.0.0.1"));
+            QCOMPARE(answers, (QStringList{u"invalid"_s, u"invalid"_s, u"invalid"_s, u"invalid"_s, u"invalid"_s,
+                                           u"locked"_s}));
+        }
+        QCOMPARE(attempt(u"mendes"_s, u"jacarandá-roxo-9"_s, "10.0.0.1"), u"locked"_s);
+        QCOMPARE(attempt(u"mendes"_s, u"jacarandá-roxo-9"_s, "10.0.0.2"), u"in"_s);
+        QCOMPARE(value(u"SELECT BLOQUEADO_ATE FROM ANFITRIOES WHERE ID = 2"_s), u"<null>"_s);
+        // Fifteen minutes later the address may try again.
+        m_now += SignInGuard::windowSeconds + 1;
+        QCOMPARE(attempt(u"mendes"_s, u"jacarandá-roxo-9"_s, "10.0.0.1"), u"in"_s);
+
+        // Twenty from four addresses: the account is locked everywhere, in
+        // the database, so that a restart does not end it.
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(attempt(u"mendes"_s, u"qualquer"_s, "10.0.1." + std::to_string(i % 4)), u"invalid"_s);
         QVERIFY(value(u"SELECT BLOQUEADO_ATE FROM ANFITRIOES WHERE ID = 2"_s) != u"<null>"_s);
+        QCOMPARE(attempt(u"mendes"_s, u"jacarandá-roxo-9"_s, "10.0.2.1"), u"locked"_s);
+        serve();
+        QCOMPARE(attempt(u"mendes"_s, u"jacarandá-roxo-9"_s, "10.0.2.1"), u"locked"_s);
         execute(u"UPDATE ANFITRIOES SET BLOQUEADO_ATE = DATEADD(-1 SECOND TO CURRENT_TIMESTAMP) WHERE ID = 2"_s);
-        QVERIFY(b.signIn(u"mendes"_s, u"jacarandá-roxo-9"_s));
+        QCOMPARE(attempt(u"mendes"_s, u"jacarandá-roxo-9"_s, "10.0.2.1"), u"in"_s);
         // An inactive host cannot sign in.
         execute(u"UPDATE ANFITRIOES SET ATIVO = 'N' WHERE ID = 2"_s);
-        Browser other = browser();
-        QVERIFY(!other.signIn(u"mendes"_s, u"jacarandá-roxo-9"_s));
+        QCOMPARE(attempt(u"mendes"_s, u"jacarandá-roxo-9"_s, "10.0.2.2"), u"invalid"_s);
+    }
+
+    // Attempts made at once take their places before any is checked: of
+    // eight wrong ones from one address, five are checked and three refused;
+    // two right ones of one host at once both get in.
+    void attemptsAtOnceAreCountedBeforeTheyAreChecked()
+    {
+        auto atOnce = [this](int n, const QString &password) {
+            QList<Browser> browsers;
+            for (int i = 0; i < n; ++i) {
+                browsers.append(browser());
+                browsers.last().address = "10.0.3.1";
+                browsers.last().page(u"/entrar"_s);
+            }
+            QStringList answers(n);
+            std::vector<std::thread> threads;
+            for (int i = 0; i < n; ++i)
+                threads.emplace_back([&, i] {
+                    const httplib::Result r =
+                        browsers[i].post(u"/entrar"_s, {{u"usuario"_s, u"mendes"_s}, {u"senha"_s, password}});
+                    answers[i] = !r                  ? u"no answer"_s
+                                 : r->status == 303 ? u"in"_s
+                                 : text(r->body).contains(u"Acesso bloqueado"_s) ? u"locked"_s
+                                 : text(r->body).contains(u"inválidos"_s)        ? u"invalid"_s
+                                                                                 : QString::number(r->status);
+                });
+            for (std::thread &t : threads)
+                t.join();
+            answers.sort();
+            return answers;
+        };
+        QCOMPARE(atOnce(2, u"jacarandá-roxo-9"_s), (QStringList{u"in"_s, u"in"_s}));
+        QCOMPARE(atOnce(8, u"qualquer"_s), (QStringList{u"invalid"_s, u"invalid"_s, u"invalid"_s, u"invalid"_s,
+                                                        u"invalid"_s, u"locked"_s, u"locked"_s, u"locked"_s}));
+    }
+
+    // Wrong current passwords on the password page count as wrong sign-ins.
+    void wrongCurrentPasswordsCountTowardTheLock()
+    {
+        Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
+        b.address = "10.0.4.1";
+        b.page(u"/senha"_s);
+        auto change = [&](const QString &current) {
+            const httplib::Result r = b.post(u"/senha"_s, {{u"senha_atual"_s, current}, {u"nova_senha"_s, u"figueira-branca-7"_s},
+                                                          {u"confirmacao"_s, u"figueira-branca-7"_s}});
+            return text(r->body);
+        };
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(change(u"errada"_s).contains(u"Senha atual incorreta."_s));
+        QVERIFY(change(u"jacarandá-roxo-9"_s).contains(u"Acesso bloqueado temporariamente. Tente novamente mais tarde."_s));
+        Browser again = browser();
+        again.address = "10.0.4.1";
+        QVERIFY(!again.signIn(u"mendes"_s, u"jacarandá-roxo-9"_s));
+        QVERIFY(again.lastPage.contains(u"Acesso bloqueado"_s));
+        QVERIFY(HostAccounts::signIn(*m_dm->FDConn, u"mendes"_s, u"jacarandá-roxo-9"_s).result
+                == HostAccounts::SignIn::Result::Ok);   // the password was not changed
     }
 
     // A user name the database cannot hold is an unknown user: the same
