@@ -1,7 +1,8 @@
 // db/compact-database, with the embedded engine and through the server on
 // 127.0.0.1: after an anonymisation and the compaction the database file's
 // bytes hold neither the old name nor the old document, the rows are all
-// there, and the compaction is refused while a program is connected.
+// there, and the compaction is refused while a program is connected (as the
+// web service stays connected), saying to stop quelmora-web first.
 #include "../support/TestDatabase.h"
 
 #include "data/FDConnection.h"
@@ -145,7 +146,11 @@ private slots:
         const QByteArray before = fileBytes();
         QString output;
         QCOMPARE(compact(&output), 1);
-        QVERIFY2(output.contains(u"close every program connected to it"_s), qPrintable(output));
+        // The refusal names who usually holds the database and how to let it
+        // go: the web service keeps its connections open while it runs.
+        for (const QString &said : {u"close every program connected to it"_s, u"service quelmora-web"_s,
+                                    u"'systemctl stop quelmora-web'"_s, u"'systemctl start quelmora-web'"_s})
+            QVERIFY2(output.contains(said), qPrintable(u"missing \"%1\" in:\n%2"_s.arg(said, output)));
         // Nothing changed, and the connected program goes on working.
         QCOMPARE(fileBytes().size(), before.size());
         run(u"INSERT INTO VISITANTES (CPF, NOME, ID_LOCAL_VISITADO) VALUES ('2', 'DOIS', 1)"_s);
