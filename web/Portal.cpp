@@ -10,6 +10,8 @@
 #include "data/StationFile.h"
 #include "data/StorableText.h"
 #include "web/Html.h"
+#include "web/Http.h"
+#include "web/InvitationForm.h"
 #include "web/QrSvg.h"
 #include "web/SignInGuard.h"
 
@@ -19,7 +21,6 @@
 #include <QDateTime>
 #include <QMutex>
 #include <QTime>
-#include <QUrlQuery>
 
 #include <cstdio>
 
@@ -28,10 +29,6 @@ using Session = Sessions::Session;
 
 namespace {
 
-// Over HTTPS the cookie carries the __Host- prefix: a browser then keeps it
-// only when it is Secure, for "/" and for this host alone.
-const char *const cookieName = "qm_sessao";
-const char *const secureCookieName = "__Host-qm_sessao";
 const char *const htmlType = "text/html; charset=utf-8";
 
 std::function<void(const QString &)> &logSink()
@@ -118,46 +115,24 @@ bool https(const httplib::Request &req)
 
 std::string cookieNameOf(const httplib::Request &req)
 {
-    return https(req) ? secureCookieName : cookieName;
+    return Http::cookieName(https(req));
 }
 
 QString sessionCookie(const httplib::Request &req)
 {
-    const QString name = QString::fromLatin1(cookieNameOf(req)) + u'=';
-    const QString header = text(req.get_header_value("Cookie"));
-    for (const QString &part : header.split(u';')) {
-        const QString item = part.trimmed();
-        if (item.startsWith(name))
-            return item.mid(name.size());
-    }
-    return QString();
+    return Http::cookie(req.get_header_value("Cookie"), cookieNameOf(req));
 }
 
 // The form token, from the body alone: one in the address could be sent in
 // a link and would land in logs.
 QString formToken(const httplib::Request &req)
 {
-    const size_t query = req.target.find('?');
-    if (query != std::string::npos) {
-        const QUrlQuery items(QString::fromStdString(req.target.substr(query + 1)));
-        for (const auto &[key, value] : items.queryItems(QUrl::FullyDecoded))
-            if (key == u"token"_s)
-                return QString();
-    }
-    return param(req, "token");
+    return Http::queryHas(req.target, u"token"_s) ? QString() : param(req, "token");
 }
 
-// The Origin a browser sends from a page of this site: the scheme and the
-// Host it came in by, without the scheme's default port (a browser leaves
-// it out, nginx puts it in).
 std::string expectedOrigin(const httplib::Request &req)
 {
-    const bool secure = https(req);
-    std::string host = req.get_header_value("Host");
-    const std::string defaultPort = secure ? ":443" : ":80";
-    if (host.size() > defaultPort.size() && host.compare(host.size() - defaultPort.size(), defaultPort.size(), defaultPort) == 0)
-        host.resize(host.size() - defaultPort.size());
-    return (secure ? "https://" : "http://") + host;
+    return Http::expectedOrigin(req.get_header_value("Host"), https(req));
 }
 
 void setSessionCookie(const httplib::Request &req, httplib::Response &res, const QString &id)
@@ -213,65 +188,6 @@ QString state(const Invitations::Invitation &i, const QDate &today)
     return u"Aguardando"_s;
 }
 
-// The weekdays of the form, from Sunday, as the database keeps them.
-const QStringList weekdayValues{u"dom"_s, u"seg"_s, u"ter"_s, u"qua"_s, u"qui"_s, u"sex"_s, u"sab"_s};
-const QStringList weekdayCaptions{u"dom"_s, u"seg"_s, u"ter"_s, u"qua"_s, u"qui"_s, u"sex"_s, u"sáb"_s};
-
-struct InvitationForm
-{
-    QString nome, documento, inicio, fim, horaInicio, horaFim, entradas = u"1"_s, obs;
-    QStringList dias;
-};
-
-InvitationForm readForm(const httplib::Request &req)
-{
-    InvitationForm f;
-    f.nome = param(req, "nome").trimmed();
-    f.documento = param(req, "documento").trimmed();
-    f.inicio = param(req, "data_inicio").trimmed();
-    f.fim = param(req, "data_fim").trimmed();
-    f.horaInicio = param(req, "hora_inicio").trimmed();
-    f.horaFim = param(req, "hora_fim").trimmed();
-    f.entradas = param(req, "entradas").trimmed();
-    f.obs = param(req, "obs").trimmed();
-    for (size_t i = 0; i < req.get_param_value_count("dias"); ++i)
-        f.dias.append(param(req, "dias", i));
-    return f;
-}
-
-// The invitation the form describes, or why it cannot be read (a date, an
-// hour or a number that is none); the rules of an invitation are
-// Invitations::refusal's, the same at the desk.
-QString parse(const InvitationForm &f, Invitations::Invitation &i)
-{
-    i.guest = f.nome;
-    i.document = f.documento;
-    i.first = QDate::fromString(f.inicio, Qt::ISODate);
-    i.last = QDate::fromString(f.fim, Qt::ISODate);
-    for (const auto &[typed, time] : {std::pair{&f.horaInicio, &i.from}, std::pair{&f.horaFim, &i.to}}) {
-        if (typed->isEmpty())
-            continue;
-        *time = QTime::fromString(*typed, u"HH:mm"_s);
-        if (!time->isValid())
-            return u"Informe as horas como HH:MM."_s;
-    }
-    bool number = false;
-    i.entries = f.entradas.isEmpty() ? 1 : f.entradas.toInt(&number);
-    if (!f.entradas.isEmpty() && !number)
-        return u"Informe o número de entradas (0 = sem limite)."_s;
-    for (const QString &d : f.dias)
-        if (!weekdayValues.contains(d))
-            return Invitations::weekdaysMessage();
-    if (!f.dias.isEmpty()) {
-        QString days;
-        for (const QString &d : weekdayValues)
-            days += f.dias.contains(d) ? u'S' : u'N';
-        i.weekdays = days;
-    }
-    i.obs = f.obs;
-    return QString();
-}
-
 QString formPage(const InvitationForm &f, const QString &error, const QString &token)
 {
     auto field = [](const QString &label, const QString &name, const QString &type, const QString &value,
@@ -295,8 +211,8 @@ QString formPage(const InvitationForm &f, const QString &error, const QString &t
     for (qsizetype d = 1; d <= 7; ++d) {
         const qsizetype k = d % 7;   // Monday first, Sunday last
         body += u"<label><input type=\"checkbox\" name=\"dias\" value=\"%1\"%2> %3</label>"_s.arg(
-            weekdayValues.at(k), f.dias.contains(weekdayValues.at(k)) ? u" checked"_s : QString(),
-            weekdayCaptions.at(k));
+            InvitationForm::weekdayValues.at(k), f.dias.contains(InvitationForm::weekdayValues.at(k)) ? u" checked"_s : QString(),
+            InvitationForm::weekdayCaptions.at(k));
     }
     body += u"</fieldset>"_s;
     body += field(u"Entradas (0 = sem limite)"_s, u"entradas"_s, u"number"_s, f.entradas,
@@ -660,10 +576,10 @@ void Portal::Impl::setRoutes()
         const std::optional<Session> s = signedIn(req, res);
         if (!s)
             return;
-        const InvitationForm f = readForm(req);
+        const InvitationForm f = InvitationForm::read(req.params);
         const QDate today = serverNow().date();
         Invitations::Invitation i;
-        QString refused = parse(f, i);
+        QString refused = f.parse(i);
         if (refused.isEmpty())
             refused = Invitations::refusal(i, today, database().features().nightInvitations()).text;
         if (!refused.isEmpty()) {

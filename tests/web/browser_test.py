@@ -10,9 +10,15 @@ invitation and reads its code and QR code (read back with ZXing); the desk
 finds the guest by the document and registers the visit; the page then says
 "Chegou em ..."; another invitation is cancelled; the host signs out. At
 360 x 740 no page scrolls sideways. Screenshots go to --screenshots.
+
+The phone reaches nginx through another port, as through a router that
+forwards a public port to the machine's own. Then, against nginx: a Range
+is not honoured, and the sign-in page and the password form are limited
+per address.
 """
 import argparse
 import datetime
+import http.client
 import os
 import re
 import shutil
@@ -20,6 +26,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.request
 import ssl
@@ -49,6 +56,43 @@ class Failure(Exception):
     pass
 
 
+def forward(listen_port, to_port):
+    """Forwards every connection to one port to another, as a router does."""
+    server = socket.socket()
+    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    server.bind(("127.0.0.1", listen_port))
+    server.listen(64)
+
+    def pump(source, target):
+        try:
+            while True:
+                data = source.recv(65536)
+                if not data:
+                    break
+                target.sendall(data)
+        except OSError:
+            pass
+        finally:
+            for s in (source, target):
+                try:
+                    s.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+
+    def accept():
+        while True:
+            try:
+                client, _ = server.accept()
+            except OSError:
+                return
+            upstream = socket.create_connection(("127.0.0.1", to_port))
+            threading.Thread(target=pump, args=(client, upstream), daemon=True).start()
+            threading.Thread(target=pump, args=(upstream, client), daemon=True).start()
+
+    threading.Thread(target=accept, daemon=True).start()
+    return server
+
+
 def check(condition, what):
     if not condition:
         raise Failure(what)
@@ -64,6 +108,7 @@ class Setup:
         self.db = os.path.join(self.work, "web.fdb")
         self.processes = []
         self.https_port, self.http_port, self.service_port = free_port(), free_port(), free_port()
+        self.public_port = free_port()
         self.helper_station = os.path.join(os.path.dirname(args.helper), "Conexao.ini")
 
     def isql(self, sql):
@@ -202,11 +247,17 @@ def run(args):
         setup.database()
         setup.nginx()
         setup.start()
-        phone = Phone(f"https://127.0.0.1:{setup.https_port}", args.screenshots)
+        router = forward(setup.public_port, setup.https_port)
         try:
-            host(phone, setup, args)
+            phone = Phone(f"https://127.0.0.1:{setup.public_port}", args.screenshots)
+            try:
+                host(phone, setup, args)
+            finally:
+                phone.driver.quit()
+            public_origin(setup)
         finally:
-            phone.driver.quit()
+            router.close()
+        limits(setup)
     finally:
         setup.stop()
 
@@ -279,6 +330,58 @@ def host(phone, setup, args):
     check(phone.path() == "/entrar", "signing out did not lead to the sign-in")
     phone.open("/")
     check(phone.path() == "/entrar", "the session outlived the sign-out")
+
+
+def public_origin(setup):
+    """A form sent through the router's port with the Origin a browser names
+    it by is accepted: the service compares it with the host and port the
+    browser used, which nginx forwards."""
+    context = ssl.create_default_context()
+    context.check_hostname = False
+    context.verify_mode = ssl.CERT_NONE
+    connection = http.client.HTTPSConnection("127.0.0.1", setup.public_port, context=context, timeout=10)
+    connection.request("GET", "/entrar")
+    response = connection.getresponse()
+    page = response.read().decode()
+    cookie = response.getheader("Set-Cookie").split(";")[0]
+    token = re.search(r'name="token" value="([0-9a-f]+)"', page).group(1)
+    connection.close()
+    connection = http.client.HTTPSConnection("127.0.0.1", setup.public_port, context=context, timeout=10)
+    connection.request("POST", "/entrar", body=f"token={token}&usuario=clara&senha=errada",
+                       headers={"Content-Type": "application/x-www-form-urlencoded", "Cookie": cookie,
+                                "Origin": f"https://127.0.0.1:{setup.public_port}"})
+    response = connection.getresponse()
+    answer = response.read().decode()
+    check(response.status == 200 and "Usuário ou senha inválidos." in answer,
+          f"a form through the public port answered {response.status}")
+    connection.close()
+
+
+def limits(setup):
+    context = ssl.create_default_context()
+    context.check_hostname = False
+    context.verify_mode = ssl.CERT_NONE
+
+    def request(method, path, headers=None, body=None):
+        connection = http.client.HTTPSConnection("127.0.0.1", setup.https_port, context=context, timeout=10)
+        connection.request(method, path, body=body, headers=headers or {})
+        response = connection.getresponse()
+        answer = (response.status, response.read())
+        connection.close()
+        return answer
+
+    whole = request("GET", "/estilo.css")
+    check(whole[0] == 200, f"the style sheet answered {whole[0]}")
+    many = "bytes=0-" + ",0-" * 2000
+    for ranges in ["bytes=0-9", many]:
+        status, body = request("GET", "/estilo.css", {"Range": ranges})
+        check(status == 200 and body == whole[1], f"a Range answered {status} with {len(body)} bytes")
+
+    statuses = [request("GET", "/entrar")[0] for _ in range(40)]
+    check(429 in statuses and statuses[0] == 200, f"the sign-in page is not limited per address: {statuses}")
+    form = {"Content-Type": "application/x-www-form-urlencoded"}
+    statuses = [request("POST", "/senha", form, "senha_atual=x")[0] for _ in range(12)]
+    check(429 in statuses, f"the password form is not limited per address: {statuses}")
 
 
 def main():
