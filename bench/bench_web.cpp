@@ -6,7 +6,15 @@
 // address, by design), with the Argon2id cost of each. The service's peak
 // memory at the end.
 //
-//   build/bench/bench_web/bench_web [seconds] [clients]
+// The hosts are measured twice: alone, and beside an anonymous flood, a few
+// threads asking for GET /entrar straight on the service's port (as an
+// attacker from many addresses, or on the machine itself, gets past nginx's
+// limit per address), without cookies and as fast as they can, so that
+// every request makes a session before sign-in. The growth of the hosts'
+// p99 is printed; it should stay within 20 %. Each measurement starts with
+// no invitation stored, as the list the hosts ask for grows with theirs.
+//
+//   build/bench/bench_web/bench_web [seconds] [clients] [flood threads]
 //
 // Needs the Firebird server on 127.0.0.1 (scripts/start-firebird-server;
 // FIREBIRD_TEST_PASSWORD) and nginx; runs the build's quelmora-web.
@@ -100,9 +108,12 @@ struct Host
         client.set_keep_alive(true);
         client.set_read_timeout(30, 0);
     }
+    // Straight to the service, saying (as nginx does for the HTTPS site)
+    // that the request came over HTTPS: the session's cookie then has the
+    // name the service reads when the session is used through nginx.
     bool signIn(const QString &user, const QString &password, const std::string &host)
     {
-        headers = {{"Host", host}};
+        headers = {{"Host", host}, {"X-Forwarded-Proto", "https"}};
         auto page = client.Get("/entrar", headers);
         if (!page || page->status != 200)
             return false;
@@ -114,12 +125,101 @@ struct Host
         if (!r || r->status != 303)
             return false;
         const std::string set = r->get_header_value("Set-Cookie");
-        headers = {{"Host", host}, {"Cookie", set.substr(0, set.find(';'))}};
+        headers = {{"Host", host}, {"X-Forwarded-Proto", "https"}, {"Cookie", set.substr(0, set.find(';'))}};
         auto list = client.Get("/", headers);
         token = list ? tokenIn(list->body) : QString();
         return list && list->status == 200 && !token.isEmpty();
     }
 };
+
+struct Figures
+{
+    double seconds = 0;
+    int failures = 0;
+    long long listenOverflows = 0;
+    std::vector<double> createMs, listMs, allMs;
+    double perSecond() const { return double(allMs.size()) / seconds; }
+    double p99() const { return percentile(allMs, 0.99); }
+};
+
+// The anonymous flood: each thread asks for the sign-in page again and
+// again on a connection of its own per request (the service keeps none
+// open), sending no cookie, so that each answer is a new session.
+struct Flood
+{
+    std::atomic<bool> stop{false};
+    std::atomic<long> sessions{0}, failures{0};
+    std::vector<std::thread> threads;
+    std::mutex mutex;
+    std::vector<double> ms;
+    QElapsedTimer wall;
+
+    void start(int count, int port)
+    {
+        wall.start();
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([this, port] {
+                httplib::Client client("127.0.0.1", port);
+                client.set_keep_alive(false);
+                client.set_read_timeout(30, 0);
+                std::vector<double> own;
+                while (!stop) {
+                    QElapsedTimer t;
+                    t.start();
+                    auto r = client.Get("/entrar");
+                    own.push_back(double(t.nsecsElapsed()) / 1e6);
+                    if (r && r->status == 200 && r->has_header("Set-Cookie"))
+                        ++sessions;
+                    else
+                        ++failures;
+                }
+                std::lock_guard lock(mutex);
+                ms.insert(ms.end(), own.begin(), own.end());
+            });
+    }
+    double finish()
+    {
+        stop = true;
+        for (auto &t : threads)
+            t.join();
+        return double(wall.nsecsElapsed()) / 1e9;
+    }
+};
+
+void print(const Figures &f, int clients)
+{
+    std::printf("%d hosts through nginx (HTTPS) for %.1f s: %zu requests, %.1f a second, %d failed\n", clients,
+                f.seconds, f.allMs.size(), f.perSecond(), f.failures);
+    std::printf("  all: median %.1f ms, p99 %.1f ms\n", percentile(f.allMs, 0.5), f.p99());
+    std::printf("  create (POST /convites): median %.1f ms, p99 %.1f ms, %zu\n", percentile(f.createMs, 0.5),
+                percentile(f.createMs, 0.99), f.createMs.size());
+    std::printf("  list (GET /): median %.1f ms, p99 %.1f ms, %zu\n", percentile(f.listMs, 0.5),
+                percentile(f.listMs, 0.99), f.listMs.size());
+    const auto slow = [](const std::vector<double> &v) { return std::count_if(v.begin(), v.end(), [](double ms) { return ms >= 1000; }); };
+    std::printf("  over 1 s: %ld create, %ld list; listen queue overflows on the machine meanwhile: %lld\n",
+                long(slow(f.createMs)), long(slow(f.listMs)), f.listenOverflows);
+}
+
+// A counter of the machine's TCP statistics (/proc/net/netstat), such as
+// ListenOverflows: connections dropped because a listening socket's queue
+// was full, which the client sees as a SYN retried a second later.
+long long tcpCounter(const QString &name)
+{
+    const QStringList lines = readFile(u"/proc/net/netstat"_s).split(u'\n');
+    for (qsizetype i = 0; i + 1 < lines.size(); i += 2) {
+        const QStringList names = lines[i].split(u' '), values = lines[i + 1].split(u' ');
+        const qsizetype at = names.indexOf(name);
+        if (at > 0 && at < values.size())
+            return values[at].toLongLong();
+    }
+    return -1;
+}
+
+QString memoryOf(qint64 pid, const QString &field)
+{
+    const QString status = readFile(u"/proc/%1/status"_s.arg(pid));
+    return QRegularExpression(field + u":\\s*(\\d+ kB)"_s).match(status).captured(1);
+}
 
 } // namespace
 
@@ -129,6 +229,7 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int seconds = argc > 1 ? std::max(5, atoi(argv[1])) : 60;
     const int clients = argc > 2 ? std::max(1, atoi(argv[2])) : 50;
+    const int floodThreads = argc > 3 ? std::max(1, atoi(argv[3])) : 4;
     if (!TestDatabase::startServer())
         qFatal("the Firebird server could not be started");
     TestDatabase db(TestDatabase::Access::Server, true);
@@ -236,60 +337,92 @@ int main(int argc, char **argv)
             auto h = std::make_unique<Host<httplib::SSLClient>>("127.0.0.1", httpsPort);
             h->client.enable_server_certificate_verification(false);
             h->headers = direct[size_t(i)]->headers;
+            h->headers.erase("X-Forwarded-Proto");   // nginx sets it
             h->token = direct[size_t(i)]->token;
             hosts.push_back(std::move(h));
         }
     }
 
-    std::mutex mutex;
-    std::vector<double> createMs, listMs;
-    std::atomic<int> failures{0};
-    std::atomic<bool> stop{false};
+    // The hosts at work for the given time, from no invitation stored.
     const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
-    QElapsedTimer wall;
-    wall.start();
-    std::vector<std::thread> load;
-    for (int i = 0; i < clients; ++i)
-        load.emplace_back([&, i] {
-            auto &h = *hosts[size_t(i)];
-            std::vector<double> created, listed;
-            for (int n = 0; !stop; ++n) {
-                QElapsedTimer t;
-                t.start();
-                auto r = h.client.Post("/convites", h.headers,
-                                       httplib::Params{{"nome", "CONVIDADO " + std::to_string(i) + ' ' + std::to_string(n)},
-                                                       {"data_inicio", today}, {"data_fim", today},
-                                                       {"token", h.token.toStdString()}});
-                created.push_back(double(t.nsecsElapsed()) / 1e6);
-                if (!r || r->status != 201)
-                    ++failures;
-                t.restart();
-                auto l = h.client.Get("/", h.headers);
-                listed.push_back(double(t.nsecsElapsed()) / 1e6);
-                if (!l || l->status != 200)
-                    ++failures;
-            }
-            std::lock_guard lock(mutex);
-            createMs.insert(createMs.end(), created.begin(), created.end());
-            listMs.insert(listMs.end(), listed.begin(), listed.end());
-        });
-    QThread::sleep(seconds);
-    stop = true;
-    for (auto &t : load)
-        t.join();
-    const double s = double(wall.nsecsElapsed()) / 1e9;
-    std::vector<double> all = createMs;
-    all.insert(all.end(), listMs.begin(), listMs.end());
-    std::printf("%d hosts through nginx (HTTPS) for %.1f s: %zu requests, %.1f a second, %d failed\n", clients, s,
-                all.size(), double(all.size()) / s, failures.load());
-    std::printf("  all: median %.1f ms, p99 %.1f ms\n", percentile(all, 0.5), percentile(all, 0.99));
-    std::printf("  create (POST /convites): median %.1f ms, p99 %.1f ms, %zu\n", percentile(createMs, 0.5),
-                percentile(createMs, 0.99), createMs.size());
-    std::printf("  list (GET /): median %.1f ms, p99 %.1f ms, %zu\n", percentile(listMs, 0.5),
-                percentile(listMs, 0.99), listMs.size());
-    const QString status = readFile(u"/proc/%1/status"_s.arg(service.processId()));
-    std::printf("  quelmora-web peak memory: %s\n",
-                qPrintable(QRegularExpression(u"VmHWM:\\s*(\\d+ kB)"_s).match(status).captured(1)));
+    auto measure = [&] {
+        {
+            FDConnection connection;
+            db.configure(&connection);
+            FDQuery(&connection, {u"DELETE FROM CONVITES"_s}).execute();
+            // A reading of the table after the deletion collects its old
+            // rows now rather than during the measurement.
+            TestDatabase::rows(&connection, {u"SELECT COUNT(*) FROM CONVITES"_s});
+        }
+        Figures f;
+        const long long overflows = tcpCounter(u"ListenOverflows"_s);
+        std::mutex mutex;
+        std::atomic<int> failures{0};
+        std::atomic<bool> stop{false};
+        QElapsedTimer wall;
+        wall.start();
+        std::vector<std::thread> load;
+        for (int i = 0; i < clients; ++i)
+            load.emplace_back([&, i] {
+                auto &h = *hosts[size_t(i)];
+                std::vector<double> created, listed;
+                for (int n = 0; !stop; ++n) {
+                    QElapsedTimer t;
+                    t.start();
+                    auto r = h.client.Post("/convites", h.headers,
+                                           httplib::Params{{"nome", "CONVIDADO " + std::to_string(i) + ' ' + std::to_string(n)},
+                                                           {"data_inicio", today}, {"data_fim", today},
+                                                           {"token", h.token.toStdString()}});
+                    created.push_back(double(t.nsecsElapsed()) / 1e6);
+                    if (!r || r->status != 201)
+                        ++failures;
+                    t.restart();
+                    auto l = h.client.Get("/", h.headers);
+                    listed.push_back(double(t.nsecsElapsed()) / 1e6);
+                    if (!l || l->status != 200)
+                        ++failures;
+                }
+                std::lock_guard lock(mutex);
+                f.createMs.insert(f.createMs.end(), created.begin(), created.end());
+                f.listMs.insert(f.listMs.end(), listed.begin(), listed.end());
+            });
+        QThread::sleep(seconds);
+        stop = true;
+        for (auto &t : load)
+            t.join();
+        f.seconds = double(wall.nsecsElapsed()) / 1e9;
+        f.failures = failures;
+        f.listenOverflows = tcpCounter(u"ListenOverflows"_s) - overflows;
+        f.allMs = f.createMs;
+        f.allMs.insert(f.allMs.end(), f.listMs.begin(), f.listMs.end());
+        return f;
+    };
+
+    const Figures alone = measure();
+    std::printf("alone:\n");
+    print(alone, clients);
+
+    Flood flood;
+    flood.start(floodThreads, servicePort);
+    const Figures flooded = measure();
+    const double floodSeconds = flood.finish();
+    std::printf("beside an anonymous flood (%d threads, GET /entrar straight to the service, no cookie):\n",
+                floodThreads);
+    print(flooded, clients);
+    std::printf("  flood: %ld sessions before sign-in asked for in %.1f s, %.0f a second, %ld failed; "
+                "median %.1f ms, p99 %.1f ms\n",
+                flood.sessions.load(), floodSeconds, double(flood.sessions.load()) / floodSeconds,
+                flood.failures.load(), percentile(flood.ms, 0.5), percentile(flood.ms, 0.99));
+    std::printf("  quelmora-web memory after the flood: %s\n", qPrintable(memoryOf(service.processId(), u"VmRSS"_s)));
+    const double growth = alone.p99() > 0 ? (flooded.p99() / alone.p99() - 1) * 100 : 0;
+    std::printf("hosts alone / beside the flood: %.1f / %.1f requests a second, median %.1f / %.1f ms, "
+                "p99 %.1f / %.1f ms\n",
+                alone.perSecond(), flooded.perSecond(), percentile(alone.allMs, 0.5), percentile(flooded.allMs, 0.5),
+                alone.p99(), flooded.p99());
+    std::printf("  p99 growth under the flood: %+.1f %% (at most +20 %%: %s)\n", growth,
+                growth <= 20 ? "met" : "NOT met");
+    std::printf("  quelmora-web peak memory: %s\n", qPrintable(memoryOf(service.processId(), u"VmHWM"_s)));
+    const int failures = alone.failures + flooded.failures;
     stopAll();
     return failures == 0 ? 0 : 1;
 }
