@@ -12,6 +12,7 @@
 #include "web/Html.h"
 #include "web/Http.h"
 #include "web/InvitationForm.h"
+#include "web/LimitedServer.h"
 #include "web/QrSvg.h"
 #include "web/SignInGuard.h"
 
@@ -264,7 +265,7 @@ struct Portal::Impl
         , guard(clock ? clock : [] { return QDateTime::currentSecsSinceEpoch(); })
     {
     }
-    httplib::Server server;
+    LimitedServer server{LimitedServer::Limits{size_t(maxHeaders), size_t(maxBody)}};
     Sessions sessions;
     SignInGuard guard;
 
@@ -644,8 +645,9 @@ Portal::Portal(Sessions::Clock clock)
 {
     httplib::Server &s = d->server;
     s.set_payload_max_length(maxBody);
-    s.set_read_timeout(10, 0);
-    s.set_write_timeout(10, 0);
+    // Workers enough that a few slow clients, each held for at most the
+    // request's deadline, leave the others served.
+    s.new_task_queue = [] { return new httplib::ThreadPool(32); };
     // One request per connection: a worker thread is never held by a
     // client's idle connection (nginx opens one for each request anyway).
     s.set_keep_alive_max_count(1);
@@ -662,6 +664,13 @@ Portal::Portal(Sessions::Clock clock)
     // the server's own, not a constant; only its view here is.)
     s.set_pre_routing_handler([](const httplib::Request &req, httplib::Response &res) {
         const_cast<httplib::Request &>(req).ranges.clear();
+        // A form has a length: a body sent in chunks, whose size is known
+        // only at its end, is refused before any of it is read.
+        if (req.has_header("Transfer-Encoding")) {
+            res.status = 411;
+            res.set_content("Informe o tamanho do pedido.", "text/plain; charset=utf-8");
+            return httplib::Server::HandlerResponse::Handled;
+        }
         size_t size = req.method.size() + req.target.size() + req.version.size() + 4;
         for (const auto &[name, value] : req.headers)
             size += name.size() + value.size() + 4;

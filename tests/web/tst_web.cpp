@@ -26,8 +26,15 @@
 #include <ZXing/ReadBarcode.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +44,46 @@ QString text(const std::string &s)
 {
     return QString::fromStdString(s);
 }
+
+// A client of its own making, straight on the service's socket: it sends
+// what no library would, and reads what comes back.
+class RawClient
+{
+public:
+    explicit RawClient(int port)
+        : m_fd(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(quint16(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    }
+    ~RawClient() { ::close(m_fd); }
+
+    bool connected() const { return m_connected; }
+    // Sends the bytes; false once the service has closed its side.
+    bool send(const std::string &bytes) { return ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size()); }
+    // What the service answered, up to its closing the connection or the
+    // seconds given.
+    std::string answer(int seconds = 10)
+    {
+        std::string got;
+        pollfd p{m_fd, POLLIN, 0};
+        char buffer[4096];
+        while (::poll(&p, 1, seconds * 1000) > 0) {
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            got.append(buffer, size_t(n));
+        }
+        return got;
+    }
+
+private:
+    int m_fd;
+    bool m_connected = false;
+};
 
 // The QR code of a page, drawn from the SVG's path and read back.
 QString qrOf(const QString &page)
@@ -1004,6 +1051,76 @@ private slots:
         QCOMPARE(client.Get("/", headers)->status, 431);
         headers.erase("X-Enchimento-4");
         QCOMPARE(client.Get("/", headers)->status, 200);
+    }
+
+    // Straight on 127.0.0.1 the service holds its own limits: a body sent in
+    // chunks is refused before it is read, a header block stops being read
+    // at 16 KB, and a body over the limit at its limit.
+    void theServiceHoldsItsLimitsOnItsOwn_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("64 MB in chunks") << u"chunked"_s << u"411"_s;
+        QTest::newRow("16 MB of headers") << u"headers"_s << u"431"_s;
+        QTest::newRow("64 MB body with its length") << u"length"_s << u"413"_s;
+    }
+    void theServiceHoldsItsLimitsOnItsOwn()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, status);
+        RawClient client(m_portal->port());
+        QVERIFY(client.connected());
+        std::string start = "POST /convites HTTP/1.1\r\nHost: portal.exemplo\r\n";
+        std::string piece;
+        if (kind == u"chunked"_s) {
+            start += "Transfer-Encoding: chunked\r\nContent-Type: application/x-www-form-urlencoded\r\n\r\n";
+            piece = "100000\r\n" + std::string(0x100000, 'a') + "\r\n";
+        } else if (kind == u"headers"_s) {
+            piece = "X-Enchimento: " + std::string(1000, 'a') + "\r\n";
+        } else {
+            start += "Content-Length: 67108864\r\nContent-Type: application/x-www-form-urlencoded\r\n\r\n";
+            piece = std::string(0x100000, 'a');
+        }
+        QVERIFY(client.send(start));
+        const size_t whole = 64u << 20;
+        size_t sent = 0;
+        while (sent < whole && client.send(piece))
+            sent += piece.size();
+        // The socket's buffers take a few megabytes; the rest was refused.
+        QVERIFY2(sent < whole / 4, qPrintable(QString::number(sent)));
+        const std::string answer = client.answer();
+        QVERIFY2(text(answer).startsWith(u"HTTP/1.1 "_s + status), qPrintable(text(answer).left(200)));
+        // And the service answers the next one.
+        QCOMPARE(httplib::Client("127.0.0.1", m_portal->port()).Get("/entrar")->status, 200);
+    }
+
+    // Clients that open a connection and send slowly, or nothing, hold a
+    // worker each for the request's deadline at most, and never all of
+    // them: the others are served meanwhile.
+    void slowClientsDoNotHoldTheService()
+    {
+        std::vector<std::unique_ptr<RawClient>> slow;
+        for (int i = 0; i < 10; ++i) {
+            slow.push_back(std::make_unique<RawClient>(m_portal->port()));
+            QVERIFY(slow.back()->send("GET /entrar HTTP/1.1\r\n"));
+        }
+        httplib::Client client("127.0.0.1", m_portal->port());
+        client.set_read_timeout(5, 0);
+        const httplib::Result served = client.Get("/entrar");
+        QVERIFY(served);
+        QCOMPARE(served->status, 200);
+
+        // One that trickles a byte a second is cut at the deadline.
+        RawClient trickle(m_portal->port());
+        const auto began = std::chrono::steady_clock::now();
+        const std::string line = "GET /entrar HTTP/1.1\r\nX-Devagar: ";
+        std::string answer;
+        for (size_t i = 0; answer.empty() && std::chrono::steady_clock::now() - began < std::chrono::seconds(20); ++i) {
+            trickle.send(std::string(1, i < line.size() ? line[i] : 'a'));
+            answer = trickle.answer(1);
+        }
+        QVERIFY2(text(answer).startsWith(u"HTTP/1.1 408"_s), qPrintable(text(answer)));
+        QVERIFY(std::chrono::steady_clock::now() - began < std::chrono::seconds(15));
     }
 
     // The log says what was asked and answered, never who or what was typed.
