@@ -10,6 +10,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <semaphore>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -17,6 +18,20 @@ using namespace Qt::StringLiterals;
 namespace HostAccounts {
 
 namespace {
+
+// Each check holds 64 MiB while it runs: a few at once at most, so that a
+// burst of sign-ins costs time, not the machine's memory.
+std::counting_semaphore<8> &hashing()
+{
+    static std::counting_semaphore<8> available(4);
+    return available;
+}
+
+struct HashingSlot
+{
+    HashingSlot() { hashing().acquire(); }
+    ~HashingSlot() { hashing().release(); }
+};
 
 void initialise()
 {
@@ -40,6 +55,7 @@ QString hash(const QString &password)
     initialise();
     const QByteArray bytes = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
+    const HashingSlot slot;
     if (crypto_pwhash_str(out, bytes.constData(), quint64(bytes.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE)
         != 0)
@@ -53,6 +69,7 @@ bool verify(const QString &password, const QString &stored)
     if (!stored.startsWith(u"$argon2id$"_s))
         return false;
     const QByteArray bytes = password.toUtf8();
+    const HashingSlot slot;
     return crypto_pwhash_str_verify(stored.toLatin1().constData(), bytes.constData(), quint64(bytes.size())) == 0;
 }
 

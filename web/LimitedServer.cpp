@@ -170,6 +170,12 @@ LimitedServer::LimitedServer(Limits limits)
 {
 }
 
+void LimitedServer::setBacklog(int connections)
+{
+    // listen() again on a listening socket changes its queue's length.
+    ::listen(svr_sock_, connections);
+}
+
 bool LimitedServer::process_and_close_socket(socket_t sock)
 {
     LimitedStream stream(sock, m_limits);

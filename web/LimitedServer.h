@@ -23,6 +23,11 @@ public:
     };
     explicit LimitedServer(Limits limits);
 
+    // The queue of connections not yet accepted, once the port is bound:
+    // the library's own is 5, and a connection beyond it waits a second for
+    // the client to try again.
+    void setBacklog(int connections);
+
 private:
     bool process_and_close_socket(socket_t sock) override;
     Limits m_limits;

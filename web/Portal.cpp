@@ -713,6 +713,8 @@ bool Portal::bind(const QString &address, int port)
         d->port = d->server.bind_to_any_port(bytes(address));
     else
         d->port = d->server.bind_to_port(bytes(address), port) ? port : -1;
+    if (d->port > 0)
+        d->server.setBacklog(SOMAXCONN);
     return d->port > 0;
 }
 
