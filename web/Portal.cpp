@@ -13,7 +13,7 @@
 #include "web/Http.h"
 #include "web/InvitationForm.h"
 #include "web/LimitedServer.h"
-#include "web/QrSvg.h"
+#include "web/Pages.h"
 #include "web/SignInGuard.h"
 
 #include <httplib.h>
@@ -157,103 +157,15 @@ void redirect(httplib::Response &res, const char *to)
     res.set_redirect(to, 303);
 }
 
-void show(httplib::Response &res, const QString &html, int status = 200)
+void show(httplib::Response &res, const Html::Safe &html, int status = 200)
 {
     res.status = status;
-    res.set_content(bytes(html), htmlType);
+    res.set_content(bytes(html.text()), htmlType);
 }
 
-QString dmy(const QDate &d)
+Pages::Host hostOf(const Session &s)
 {
-    return d.toString(u"dd/MM/yyyy"_s);
-}
-
-QString period(const Invitations::Invitation &i)
-{
-    return i.first == i.last ? dmy(i.first) : dmy(i.first) + u" a "_s + dmy(i.last);
-}
-
-QString entries(const Invitations::Invitation &i)
-{
-    return u"%1/%2"_s.arg(i.used).arg(i.entries == 0 ? u"-"_s : QString::number(i.entries));
-}
-
-QString state(const Invitations::Invitation &i, const QDate &today)
-{
-    if (i.cancelled)
-        return u"Cancelado"_s;
-    if (i.lastUse.isValid())
-        return u"Chegou em "_s + i.lastUse.toString(u"dd/MM/yyyy HH:mm"_s);
-    if (i.last < today)
-        return u"Vencido"_s;
-    return u"Aguardando"_s;
-}
-
-QString formPage(const InvitationForm &f, const QString &error, const QString &token)
-{
-    auto field = [](const QString &label, const QString &name, const QString &type, const QString &value,
-                    const QString &extra = QString()) {
-        return u"<label for=\"%1\">%2</label><input id=\"%1\" name=\"%1\" type=\"%3\" value=\"%4\"%5>"_s.arg(
-            name, Html::escape(label), type, Html::escape(value), extra);
-    };
-    QString body;
-    if (!error.isEmpty())
-        body += Html::message(u"erro"_s, error);
-    body += u"<form method=\"post\" action=\"/convites\">"_s + Html::tokenField(token);
-    body += field(u"Nome do convidado"_s, u"nome"_s, u"text"_s, f.nome, u" maxlength=\"60\" required"_s);
-    body += field(u"Documento (opcional)"_s, u"documento"_s, u"text"_s, f.documento,
-                  u" maxlength=\"20\" inputmode=\"numeric\""_s);
-    body += u"<div class=\"linha\"><div>"_s
-            + field(u"De"_s, u"data_inicio"_s, u"date"_s, f.inicio, u" required"_s) + u"</div><div>"_s
-            + field(u"Até"_s, u"data_fim"_s, u"date"_s, f.fim, u" required"_s) + u"</div></div>"_s;
-    body += u"<div class=\"linha\"><div>"_s + field(u"Das (vazio: dia todo)"_s, u"hora_inicio"_s, u"time"_s, f.horaInicio)
-            + u"</div><div>"_s + field(u"Às"_s, u"hora_fim"_s, u"time"_s, f.horaFim) + u"</div></div>"_s;
-    body += u"<fieldset><legend>Dias da semana (nenhum: todos)</legend>"_s;
-    for (qsizetype d = 1; d <= 7; ++d) {
-        const qsizetype k = d % 7;   // Monday first, Sunday last
-        body += u"<label><input type=\"checkbox\" name=\"dias\" value=\"%1\"%2> %3</label>"_s.arg(
-            InvitationForm::weekdayValues.at(k), f.dias.contains(InvitationForm::weekdayValues.at(k)) ? u" checked"_s : QString(),
-            InvitationForm::weekdayCaptions.at(k));
-    }
-    body += u"</fieldset>"_s;
-    body += field(u"Entradas (0 = sem limite)"_s, u"entradas"_s, u"number"_s, f.entradas,
-                  u" min=\"0\" max=\"999\""_s);
-    body += u"<label for=\"obs\">Observações</label><textarea id=\"obs\" name=\"obs\" maxlength=\"200\" rows=\"2\">"_s
-            + Html::escape(f.obs) + u"</textarea>"_s;
-    body += u"<button type=\"submit\">Criar convite</button></form>"_s;
-    body += u"<p class=\"nota\">O documento do convidado é opcional. Os dados do convidado são usados apenas pela "
-            u"portaria e apagados 90 dias após o fim do convite.</p>"_s;
-    body += u"<p><a href=\"/\">Meus convites</a></p>"_s;
-    return body;
-}
-
-QString invitationPage(const Invitations::Invitation &i, const QDate &today, const QString &code,
-                       const QString &token)
-{
-    QString body;
-    if (!code.isEmpty())
-        body += Html::message(u"ok"_s, u"Convite registrado. Mostre o código ou o QR code na portaria."_s)
-                + u"<p class=\"codigo\">"_s + Html::escape(Invitations::grouped(code)) + u"</p>"_s
-                + QrSvg::of(code);
-    body += u"<dl><dt>Convidado</dt><dd>"_s + Html::escape(i.guest) + u"</dd>"_s;
-    if (!i.document.isEmpty())
-        body += u"<dt>Documento</dt><dd>"_s + Html::escape(i.document) + u"</dd>"_s;
-    body += u"<dt>Período</dt><dd>"_s + Html::escape(period(i)) + u"</dd><dt>Horário</dt><dd>"_s
-            + Html::escape(Invitations::hoursText(i)) + u"</dd><dt>Entradas</dt><dd>"_s + Html::escape(entries(i))
-            + u"</dd><dt>Situação</dt><dd>"_s + Html::escape(state(i, today)) + u"</dd>"_s;
-    if (!i.obs.isEmpty())
-        body += u"<dt>Observações</dt><dd>"_s + Html::escape(i.obs) + u"</dd>"_s;
-    body += u"</dl>"_s;
-    if (code.isEmpty())
-        body += u"<p class=\"nota\">O código foi mostrado na criação.</p>"_s;
-    if (!i.cancelled) {
-        body += u"<form method=\"post\" action=\"/convites/%1/codigo\">"_s.arg(i.id) + Html::tokenField(token)
-                + u"<button type=\"submit\">Gerar novo código</button></form>"_s;
-        body += u"<form method=\"post\" action=\"/convites/%1/cancelar\">"_s.arg(i.id) + Html::tokenField(token)
-                + u"<button type=\"submit\">Cancelar convite</button></form>"_s;
-    }
-    body += u"<p><a href=\"/\">Meus convites</a></p>"_s;
-    return body;
+    return {s.name, s.token};
 }
 
 } // namespace
@@ -327,11 +239,7 @@ struct Portal::Impl
         }
         if (refused) {
             log(requestLine(req) + u" refused: "_s + QString::fromLatin1(refused));
-            show(res,
-                 Html::page(u"Pedido recusado"_s,
-                            Html::message(u"erro"_s, u"O pedido não pôde ser aceito. Abra a página de novo."_s)
-                                + u"<p><a href=\"/\">Voltar</a></p>"_s),
-                 403);
+            show(res, Pages::refused(), 403);
             return std::nullopt;
         }
         return s;
@@ -363,45 +271,14 @@ struct Portal::Impl
         return s;
     }
 
-    QString page(const Session &s, const QString &title, const QString &body)
-    {
-        return Html::page(title, body, s.name, s.token);
-    }
-
     void signInPage(httplib::Response &res, const Session &s, const QString &user, const QString &error)
     {
-        QString body;
-        if (!error.isEmpty())
-            body += Html::message(u"erro"_s, error);
-        body += u"<form method=\"post\" action=\"/entrar\">"_s + Html::tokenField(s.token)
-                + u"<label for=\"usuario\">Usuário</label><input id=\"usuario\" name=\"usuario\" type=\"text\" "
-                  u"autocomplete=\"username\" autocapitalize=\"none\" maxlength=\"60\" required value=\""_s
-                + Html::escape(user)
-                + u"\"><label for=\"senha\">Senha</label><input id=\"senha\" name=\"senha\" type=\"password\" "
-                  u"autocomplete=\"current-password\" maxlength=\"200\" required>"
-                  u"<button type=\"submit\">Entrar</button></form>"_s;
-        show(res, Html::page(u"Entrar"_s, body));
+        show(res, Pages::signIn(s.token, user, error));
     }
 
-    void passwordPage(httplib::Response &res, const Session &s, const QString &kind, const QString &message)
+    void passwordPage(httplib::Response &res, const Session &s, Html::Kind kind, const QString &message)
     {
-        QString body;
-        if (!message.isEmpty())
-            body += Html::message(kind, message);
-        if (s.mustChange)
-            body += u"<p>Troque a senha provisória por uma sua, de pelo menos 10 caracteres.</p>"_s;
-        auto field = [](const QString &label, const QString &name, const QString &autocomplete) {
-            return u"<label for=\"%1\">%2</label><input id=\"%1\" name=\"%1\" type=\"password\" "
-                   u"autocomplete=\"%3\" maxlength=\"200\" required>"_s.arg(name, label, autocomplete);
-        };
-        body += u"<form method=\"post\" action=\"/senha\">"_s + Html::tokenField(s.token)
-                + field(u"Senha atual"_s, u"senha_atual"_s, u"current-password"_s)
-                + field(u"Nova senha"_s, u"nova_senha"_s, u"new-password"_s)
-                + field(u"Confirmação da nova senha"_s, u"confirmacao"_s, u"new-password"_s)
-                + u"<button type=\"submit\">Trocar senha</button></form>"_s;
-        if (!s.mustChange)
-            body += u"<p><a href=\"/\">Meus convites</a></p>"_s;
-        show(res, page(s, u"Senha"_s, body));
+        show(res, Pages::password(hostOf(s), s.mustChange, kind, message));
     }
 
     // The host's own invitation of the path's id, with its last entry; 404
@@ -414,7 +291,7 @@ struct Portal::Impl
         const Invitations::Invitation i =
             id > 0 ? Invitations::ofHost(database(), s.hostId, id).value(0) : Invitations::Invitation();
         if (i.id == 0) {
-            show(res, page(s, u"Convite não encontrado."_s, u"<p><a href=\"/\">Meus convites</a></p>"_s), 404);
+            show(res, Pages::invitationNotFound(hostOf(s)), 404);
             return std::nullopt;
         }
         return i;
@@ -430,17 +307,17 @@ struct Portal::Impl
             } catch (const UnstorableText &e) {
                 // A text no form checked before it reached the database:
                 // refused as typed, the connection as good as before.
-                show(res, Html::page(u"Erro"_s, Html::message(u"erro"_s, e.message())), 422);
+                show(res, Pages::error(u"Erro"_s, e.message()), 422);
             } catch (const DatabaseError &e) {
                 log(u"database failure (SQL code "_s + QString::number(e.sqlCode()) + u") on "_s + requestLine(req));
                 dropDatabase();
                 show(res,
-                     Html::page(u"Indisponível"_s, Html::message(u"erro"_s, u"O serviço está indisponível no momento. "
-                                                                           u"Tente novamente em instantes."_s)),
+                     Pages::error(u"Indisponível"_s,
+                                  u"O serviço está indisponível no momento. Tente novamente em instantes."_s),
                      503);
             } catch (const std::exception &) {
                 log(u"failure on "_s + requestLine(req));
-                show(res, Html::page(u"Erro"_s, Html::message(u"erro"_s, u"Ocorreu um erro. Tente novamente."_s)), 500);
+                show(res, Pages::error(u"Erro"_s, u"Ocorreu um erro. Tente novamente."_s), 500);
             }
         };
     }
@@ -507,7 +384,7 @@ void Portal::Impl::setRoutes()
 
     server.Get("/senha", route([this](const httplib::Request &req, httplib::Response &res) {
         if (const std::optional<Session> s = signedIn(req, res, true))
-            passwordPage(res, *s, QString(), QString());
+            passwordPage(res, *s, Html::Kind::Ok, QString());
     }));
 
     server.Post("/senha", route([this](const httplib::Request &req, httplib::Response &res) {
@@ -524,25 +401,25 @@ void Portal::Impl::setRoutes()
             return std::pair{answer, answer == HostAccounts::Change::WrongCurrent};
         });
         if (refused)
-            return passwordPage(res, *s, u"erro"_s, u"Acesso bloqueado temporariamente. Tente novamente mais tarde."_s);
+            return passwordPage(res, *s, Html::Kind::Error, u"Acesso bloqueado temporariamente. Tente novamente mais tarde."_s);
         switch (change) {
         case HostAccounts::Change::WrongCurrent:
-            return passwordPage(res, *s, u"erro"_s, u"Senha atual incorreta."_s);
+            return passwordPage(res, *s, Html::Kind::Error, u"Senha atual incorreta."_s);
         case HostAccounts::Change::TooShort:
-            return passwordPage(res, *s, u"erro"_s, u"A senha deve ter pelo menos 10 caracteres."_s);
+            return passwordPage(res, *s, Html::Kind::Error, u"A senha deve ter pelo menos 10 caracteres."_s);
         case HostAccounts::Change::EqualsUser:
-            return passwordPage(res, *s, u"erro"_s, u"A senha não pode ser igual ao usuário."_s);
+            return passwordPage(res, *s, Html::Kind::Error, u"A senha não pode ser igual ao usuário."_s);
         case HostAccounts::Change::ConfirmationDiffers:
-            return passwordPage(res, *s, u"erro"_s, u"A confirmação não confere."_s);
+            return passwordPage(res, *s, Html::Kind::Error, u"A confirmação não confere."_s);
         case HostAccounts::Change::SameAsCurrent:
-            return passwordPage(res, *s, u"erro"_s, u"A nova senha deve ser diferente da atual."_s);
+            return passwordPage(res, *s, Html::Kind::Error, u"A nova senha deve ser diferente da atual."_s);
         case HostAccounts::Change::Done: {
             // Every other session of the host ends; this one goes on under a
             // new id, holding the new password's fingerprint.
             const Session renewed = sessions.create(s->hostId, s->user, s->name, false, account);
             sessions.endAllOf(s->hostId, renewed.id);
             setSessionCookie(req, res, renewed.id);
-            return passwordPage(res, renewed, u"ok"_s, u"Senha alterada."_s);
+            return passwordPage(res, renewed, Html::Kind::Ok, u"Senha alterada."_s);
         }
         }
     }));
@@ -552,16 +429,7 @@ void Portal::Impl::setRoutes()
         if (!s)
             return;
         const QDate today = serverNow().date();
-        QString body = u"<p><a class=\"botao\" href=\"/convites/novo\">Novo convite</a></p>"_s;
-        const QList<Invitations::Invitation> list = Invitations::ofHost(database(), s->hostId);
-        if (list.isEmpty())
-            body += u"<p>Nenhum convite ainda.</p>"_s;
-        for (const Invitations::Invitation &i : list)
-            body += u"<div class=\"convite\"><a href=\"/convites/%1\">"_s.arg(i.id) + Html::escape(i.guest)
-                    + u"</a><br>"_s + Html::escape(period(i)) + u" · "_s + Html::escape(Invitations::hoursText(i))
-                    + u" · entradas "_s + Html::escape(entries(i)) + u"<br><span class=\"estado\">"_s
-                    + Html::escape(state(i, today)) + u"</span></div>"_s;
-        show(res, page(*s, u"Meus convites"_s, body));
+        show(res, Pages::invitations(hostOf(*s), Invitations::ofHost(database(), s->hostId), today));
     }));
 
     server.Get("/convites/novo", route([this](const httplib::Request &req, httplib::Response &res) {
@@ -570,7 +438,7 @@ void Portal::Impl::setRoutes()
             return;
         InvitationForm f;
         f.inicio = f.fim = serverNow().date().toString(Qt::ISODate);
-        show(res, page(*s, u"Novo convite"_s, formPage(f, QString(), s->token)));
+        show(res, Pages::newInvitation(hostOf(*s), f, QString()));
     }));
 
     server.Post("/convites", route([this](const httplib::Request &req, httplib::Response &res) {
@@ -584,13 +452,13 @@ void Portal::Impl::setRoutes()
         if (refused.isEmpty())
             refused = Invitations::refusal(i, today, database().features().nightInvitations()).text;
         if (!refused.isEmpty()) {
-            show(res, page(*s, u"Novo convite"_s, formPage(f, refused, s->token)), 422);
+            show(res, Pages::newInvitation(hostOf(*s), f, refused), 422);
             return;
         }
         i.hostId = s->hostId;
         const QString code = Invitations::create(database(), i, u"WEB"_s);
         const Invitations::Invitation stored = Invitations::byCode(database(), code);
-        show(res, page(*s, u"Convite"_s, invitationPage(stored, today, code, s->token)), 201);
+        show(res, Pages::invitation(hostOf(*s), stored, today, code), 201);
     }));
 
     server.Get(R"(/convites/(\d{1,9}))", route([this](const httplib::Request &req, httplib::Response &res) {
@@ -598,7 +466,7 @@ void Portal::Impl::setRoutes()
         if (!s)
             return;
         if (const auto i = ownInvitation(req, res, *s))
-            show(res, page(*s, u"Convite"_s, invitationPage(*i, serverNow().date(), QString(), s->token)));
+            show(res, Pages::invitation(hostOf(*s), *i, serverNow().date(), QString()));
     }));
 
     server.Post(R"(/convites/(\d{1,9})/cancelar)", route([this](const httplib::Request &req, httplib::Response &res) {
@@ -621,7 +489,7 @@ void Portal::Impl::setRoutes()
                 return;
             }
             const QString code = Invitations::replaceCode(database(), i->id);
-            show(res, page(*s, u"Convite"_s, invitationPage(*i, serverNow().date(), code, s->token)));
+            show(res, Pages::invitation(hostOf(*s), *i, serverNow().date(), code));
         }
     }));
 }
@@ -694,9 +562,9 @@ Portal::Portal(Sessions::Clock clock)
         if (!res.body.empty())
             return;
         if (res.status == 404)
-            show(res, Html::page(u"Página não encontrada"_s, u"<p><a href=\"/\">Meus convites</a></p>"_s), 404);
+            show(res, Pages::notFound(), 404);
         else if (res.status == 413)
-            show(res, Html::page(u"Pedido grande demais"_s, QString()), 413);
+            show(res, Pages::tooLarge(), 413);
     });
     // Method, path and status only: no query, body, cookie or header.
     s.set_logger([](const httplib::Request &req, const httplib::Response &res) {
