@@ -161,20 +161,6 @@ void Spreadsheet::close()
     check(workbook_close(workbook), "close");
 }
 
-QList<Spreadsheet::Column> Spreadsheet::visitColumns()
-{
-    return {{u"NOME"_s, u"Nome"_s, 32},
-            {u"PORTARIA"_s, u"Entrada pela"_s, 22},
-            {u"LOCALIDADE"_s, u"Local a visitar"_s, 24},
-            {u"EMPRESA"_s, u"Empresa"_s, 26},
-            {u"CPF"_s, u"Docto"_s, 15},
-            {u"VISITADO"_s, u"Pessoa visitada"_s, 22},
-            {u"DATA_VISITA"_s, u"Data visita"_s, 11},
-            {u"HORA_VISITA"_s, u"Hora visita"_s, 10},
-            {u"HORA_SAIDA"_s, u"Saída visita"_s, 11, true},
-            {u"OBS"_s, u"Observações"_s, 30}};
-}
-
 QList<double> Spreadsheet::widths(const QList<Column> &columns)
 {
     QList<double> out;
@@ -199,12 +185,16 @@ QVariant Spreadsheet::cell(const QVariant &value, bool timeText)
     return time.isValid() ? QVariant(time) : value;
 }
 
-void Spreadsheet::addRows(const FDQuery &dataset, const QList<Column> &columns, const QString &unread)
+void Spreadsheet::addRows(const FDQuery &dataset, const QList<Column> &columns)
 {
-    QStringList sql = dataset.sqlLines();
-    if (!unread.isEmpty())
-        for (QString &line : sql)
-            line.replace(unread + u", "_s, QString());
+    // The dataset's statement stands whole as a derived table: its rows,
+    // in its order, with the columns' fields as the select list.
+    QStringList fields;
+    for (const Column &c : columns)
+        fields.append(c.field);
+    QStringList sql{u"SELECT "_s + fields.join(u", "_s), u"FROM ("_s};
+    sql += dataset.sqlLines();
+    sql.append(u") REPORT_ROWS"_s);
     FDQuery again(dataset.connection(), sql);
     for (const QString &name : dataset.paramNames())
         again.setParam(name, dataset.param(name));

@@ -51,9 +51,6 @@ public:
         // when it reads as one, as it is otherwise.
         bool timeText = false;
     };
-    // The period reports' fields, under their captions: the desk's period
-    // reports and the statistics' sheet of visits write these.
-    static QList<Column> visitColumns();
     static QList<double> widths(const QList<Column> &columns);
     static QStringList captions(const QList<Column> &columns);
     // The values of a dataset's record in the columns' order, the times
@@ -70,8 +67,9 @@ public:
 
     // Every row of the dataset's statement, with the values it holds now,
     // read again and written as it comes: the dataset itself is not moved.
-    // A column of the select list not written (a photo) may be left unread.
-    void addRows(const FDQuery &dataset, const QList<Column> &columns, const QString &unread = QString());
+    // Only the columns' fields are selected from the statement's rows, so
+    // what no column writes (a photo) is never read.
+    void addRows(const FDQuery &dataset, const QList<Column> &columns);
 
     // Days since the spreadsheet's day 0, 30 December 1899, with the time
     // of day as the fraction.

@@ -1,6 +1,7 @@
 #include "util/RelatorioEstatisticas.h"
 
 #include "data/DateText.h"
+#include "ui/ReportColumns.h"
 #include "ui/Spreadsheet.h"
 #include "util/GraficosEstatisticas.h"
 
@@ -57,12 +58,17 @@ QString periodoDoGrafico(Grouping grouping)
     return u"Por dia"_s;
 }
 
-void titulo(Spreadsheet &planilha, const Cabecalho &cabecalho, const QString &nome)
+// A sheet of its columns under the title, the period and the filters; the
+// columns' captions head its rows.
+void folha(Spreadsheet &planilha, const Cabecalho &cabecalho, const QString &nome, const QString &titulo,
+           const QList<Spreadsheet::Column> &colunas)
 {
-    planilha.addTitle(nome);
+    planilha.addSheet(nome, Spreadsheet::widths(colunas));
+    planilha.addTitle(titulo);
     planilha.addRow({textoPeriodo(cabecalho.filtro)});
     planilha.addRow({textoFiltros(cabecalho)});
     planilha.skipRow();
+    planilha.addHeading(Spreadsheet::captions(colunas));
 }
 
 } // namespace
@@ -139,16 +145,16 @@ void gravaPlanilhaGraficos(Spreadsheet &planilha, const Cabecalho &cabecalho,
 {
     // By period: the days each bar covers, as dates.
     const QString porPeriodo = periodoDoGrafico(resultado.grouping);
+    const QString tituloPorPeriodo = GraficosEstatisticas::serie(Grafico::PorPeriodo, resultado).titulo;
     if (resultado.grouping == Grouping::Day) {
-        planilha.addSheet(porPeriodo, {14, 10});
-        titulo(planilha, cabecalho, GraficosEstatisticas::serie(Grafico::PorPeriodo, resultado).titulo);
-        planilha.addHeading({u"Dia"_s, u"Visitas"_s});
+        const QList<Spreadsheet::Column> colunas{{QString(), u"Dia"_s, 14}, {QString(), u"Visitas"_s, 10}};
+        folha(planilha, cabecalho, porPeriodo, tituloPorPeriodo, colunas);
         for (const VisitStatistics::PeriodBar &bar : resultado.byPeriod)
             planilha.addRow({bar.first, bar.visits});
     } else {
-        planilha.addSheet(porPeriodo, {14, 14, 10});
-        titulo(planilha, cabecalho, GraficosEstatisticas::serie(Grafico::PorPeriodo, resultado).titulo);
-        planilha.addHeading({u"Início"_s, u"Fim"_s, u"Visitas"_s});
+        const QList<Spreadsheet::Column> colunas{
+            {QString(), u"Início"_s, 14}, {QString(), u"Fim"_s, 14}, {QString(), u"Visitas"_s, 10}};
+        folha(planilha, cabecalho, porPeriodo, tituloPorPeriodo, colunas);
         for (const VisitStatistics::PeriodBar &bar : resultado.byPeriod)
             planilha.addRow({bar.first, bar.last, bar.visits});
     }
@@ -159,9 +165,9 @@ void gravaPlanilhaGraficos(Spreadsheet &planilha, const Cabecalho &cabecalho,
                                                     {Grafico::Permanencia, u"Permanência"_s}};
     for (const auto &[grafico, nome] : outros) {
         const GraficosEstatisticas::Serie s = GraficosEstatisticas::serie(grafico, resultado);
-        planilha.addSheet(nome, {grafico == Grafico::Locais ? 34.0 : 20.0, 10});
-        titulo(planilha, cabecalho, s.titulo);
-        planilha.addHeading({s.eixoCategorias, s.eixoValores});
+        const QList<Spreadsheet::Column> colunas{
+            {QString(), s.eixoCategorias, grafico == Grafico::Locais ? 34.0 : 20.0}, {QString(), s.eixoValores, 10}};
+        folha(planilha, cabecalho, nome, s.titulo, colunas);
         for (qsizetype i = 0; i < s.rotulos.size(); ++i)
             planilha.addRow({s.rotulos.at(i), s.valores.at(i)});
     }
@@ -169,10 +175,8 @@ void gravaPlanilhaGraficos(Spreadsheet &planilha, const Cabecalho &cabecalho,
 
 void gravaPlanilhaVisitas(Spreadsheet &planilha, const Cabecalho &cabecalho, FDConnection &connection)
 {
-    const QList<Spreadsheet::Column> colunas = Spreadsheet::visitColumns();
-    planilha.addSheet(u"Visitas"_s, Spreadsheet::widths(colunas));
-    titulo(planilha, cabecalho, u"Visitas do período"_s);
-    planilha.addHeading(Spreadsheet::captions(colunas));
+    const QList<Spreadsheet::Column> colunas = Report::sheetColumns(Report::visitColumns());
+    folha(planilha, cabecalho, u"Visitas"_s, u"Visitas do período"_s, colunas);
     VisitStatistics::forEachVisit(connection, cabecalho.filtro, [&](const QSqlRecord &visita) {
         planilha.addRow(Spreadsheet::values(visita, colunas));
     });

@@ -64,23 +64,8 @@ void imprime(const QString &portaria, QWidget *parent)
     // Both lists, a sheet each, under the report's title; no photo.
     const QDateTime emitidoEm(hoje, agora);
     preview.setSpreadsheet([comCracha, semCracha, portaria, emitidoEm](const QString &path) {
-        const QList<Spreadsheet::Column> crachas{{u"CRACHA"_s, u"Crachá"_s, 8},
-                                                 {u"NOME"_s, u"Nome"_s, 32},
-                                                 {u"EMPRESA"_s, u"Empresa"_s, 26},
-                                                 {u"CPF"_s, u"Docto"_s, 15},
-                                                 {u"LOCALIDADE"_s, u"Local"_s, 24},
-                                                 {u"DATA_VISITA"_s, u"Entrada"_s, 11},
-                                                 {u"HORA_VISITA"_s, u"Hora"_s, 10},
-                                                 {u"VISITADO"_s, u"Visitado"_s, 22},
-                                                 {u"PORTARIA"_s, u"Portaria"_s, 22},
-                                                 {u"LIBERADO_POR"_s, u"Liberado por"_s, 22}};
-        const QList<Spreadsheet::Column> semCrachaHoje{{u"HORA_VISITA"_s, u"Hora"_s, 10},
-                                                       {u"NOME"_s, u"Nome"_s, 32},
-                                                       {u"EMPRESA"_s, u"Empresa"_s, 26},
-                                                       {u"CPF"_s, u"Docto"_s, 15},
-                                                       {u"LOCALIDADE"_s, u"Local"_s, 24},
-                                                       {u"VISITADO"_s, u"Visitado"_s, 22},
-                                                       {u"PORTARIA"_s, u"Portaria"_s, 22}};
+        const QList<Spreadsheet::Column> crachas = Report::sheetColumns(ReportLayouts::colunasCrachas());
+        const QList<Spreadsheet::Column> semCrachaHoje = Report::sheetColumns(ReportLayouts::colunasSemCracha());
         Spreadsheet planilha(path);
         const QList<std::tuple<QString, const QList<Spreadsheet::Column> *, FDQuery *>> folhas{
             {u"Crachás em aberto"_s, &crachas, comCracha}, {u"Visitas de hoje sem crachá"_s, &semCrachaHoje, semCracha}};
@@ -91,7 +76,7 @@ void imprime(const QString &portaria, QWidget *parent)
             planilha.addRow({u"Emitido em"_s, emitidoEm});
             planilha.skipRow();
             planilha.addHeading(Spreadsheet::captions(*colunas));
-            planilha.addRows(*dados, *colunas, u"VISITANTES.FOTO"_s);
+            planilha.addRows(*dados, *colunas);
         }
         planilha.close();
     });

@@ -6,10 +6,11 @@ using namespace Qt::StringLiterals;
 using Report::Element;
 using Report::aligned;
 using Report::bold;
-using Report::field;
+using Report::captionBox;
 using Report::label;
-using Report::picture;
+using Report::pictureBox;
 using Report::rule;
+using Report::valueBox;
 using Kind = Report::Element::Kind;
 
 static void initReportResources()
@@ -18,6 +19,8 @@ static void initReportResources()
 }
 
 namespace {
+
+const double right = 194.734;   // Pessoas no Local's right margin, from the left margin
 
 Report::Layout periodo(const Element &title)
 {
@@ -29,20 +32,7 @@ Report::Layout periodo(const Element &title)
     predios.mm = QRectF(2.646, 2.381, 31.485, 27.781);
     layout.header = {33.073, {predios, title}};
 
-    const double h = 4.763;
-    QList<Element> d{
-        label(u"Nome:"_s, 10, 2.646, 1.588, 13.494, h),            field(u"NOME"_s, 10, 2.646, 7.144, 88.900, h),
-        label(u"Entrada pela:"_s, 10, 93.663, 1.588, 28.840, h),   field(u"PORTARIA"_s, 10, 93.663, 7.144, 50.271, h),
-        label(u"Local a visitar:"_s, 10, 145.786, 1.588, 28.046, h), field(u"LOCALIDADE"_s, 10, 145.786, 7.144, 50.536, h),
-        label(u"Empresa:"_s, 10, 2.646, 14.552, 21.960, h),        field(u"EMPRESA"_s, 10, 2.646, 19.579, 69.586, h),
-        label(u"Docto:"_s, 10, 75.671, 14.552, 9.790, h),          field(u"CPF"_s, 10, 75.671, 19.579, 41.275, h),
-        label(u"Pessoa visitada:"_s, 10, 119.856, 14.552, 29.369, h), field(u"VISITADO"_s, 10, 119.856, 19.579, 49.742, h),
-        label(u"Data visita:"_s, 10, 2.646, 26.988, 27.517, h),    field(u"DATA_VISITA"_s, 10, 2.646, 31.750, 32.808, h),
-        label(u"Hora visita:"_s, 10, 40.481, 26.988, 28.046, h),   field(u"HORA_VISITA"_s, 10, 40.481, 31.750, 32.808, h),
-        label(u"Saída visita:"_s, 10, 75.671, 26.988, 28.046, h),  field(u"HORA_SAIDA"_s, 10, 75.671, 31.750, 32.808, h),
-        label(u"Obsrvações:"_s, 10, 112.184, 25.929, 28.046, h),   field(u"OBS"_s, 10, 112.184, 31.750, 50.800, h),
-        picture(u"FOTO"_s, 173.038, 12.965, 21.696, 23.548),
-    };
+    QList<Element> d = Report::elements(Report::visitColumns(), u"%1:"_s);
     Element rule;
     rule.kind = Kind::Rule;
     rule.mm = QRectF(2.646, 38.100, 192.088, 1.588);
@@ -63,22 +53,32 @@ Report::Layout periodo(const Element &title)
 
 namespace ReportLayouts {
 
+QList<Report::Column> colunasFichaCabecalho()
+{
+    const double h = 4.763;
+    return {{u"CPF"_s, u"CPF"_s, 0, valueBox(12, 15.081, 13.229, 64.558, h), captionBox(12, 2.646, 13.229, 9.790, h)},
+            {u"NOME"_s, u"NOME"_s, 0, valueBox(12, 18.521, 20.638, 101.600, h),
+             captionBox(12, 2.646, 20.638, 13.494, h)},
+            {u"EMPRESA"_s, u"EMPRESA"_s, 0, valueBox(12, 25.665, 27.252, 94.456, h),
+             captionBox(12, 2.646, 27.252, 21.960, h)},
+            {u"FOTO"_s, QString(), 0, pictureBox(153.194, 2.910, 30.956, 31.485), {}}};
+}
+
+QList<Report::Column> colunasFicha()
+{
+    const double h = 4.763;
+    return {{u"DATA_VISITA"_s, u"Data"_s, 12, valueBox(12, 2.646, 2.381, 21.960, h), {}},
+            {u"HORA_VISITA"_s, u"Hora"_s, 10, valueBox(12, 27.517, 2.381, 23.548, h), {}},
+            {u"LOCALIDADE"_s, u"Local"_s, 30, valueBox(12, 54.504, 2.381, 49.477, h), {}},
+            {u"PORTARIA"_s, u"Portaria"_s, 26, valueBox(12, 106.892, 2.381, 42.863, h), {}}};
+}
+
 Report::Layout fichaDoVisitante()
 {
     Report::Layout layout;
-    const double h = 4.763;
-    layout.header = {35.190,
-                     {label(u"Relatório de Visitas do Visitante"_s, 14, 2.646, 2.910, 70.908, 5.821),
-                      label(u"CPF"_s, 12, 2.646, 13.229, 9.790, h), field(u"CPF"_s, 12, 15.081, 13.229, 64.558, h),
-                      label(u"NOME"_s, 12, 2.646, 20.638, 13.494, h), field(u"NOME"_s, 12, 18.521, 20.638, 101.600, h),
-                      label(u"EMPRESA"_s, 12, 2.646, 27.252, 21.960, h),
-                      field(u"EMPRESA"_s, 12, 25.665, 27.252, 94.456, h),
-                      picture(u"FOTO"_s, 153.194, 2.910, 30.956, 31.485)}};
-    layout.detail = {9.525,
-                     {field(u"DATA_VISITA"_s, 12, 2.646, 2.381, 21.960, h),
-                      field(u"HORA_VISITA"_s, 12, 27.517, 2.381, 23.548, h),
-                      field(u"LOCALIDADE"_s, 12, 54.504, 2.381, 49.477, h),
-                      field(u"PORTARIA"_s, 12, 106.892, 2.381, 42.863, h)}};
+    layout.header = {35.190, {label(u"Relatório de Visitas do Visitante"_s, 14, 2.646, 2.910, 70.908, 5.821)}};
+    layout.header.elements += Report::elements(colunasFichaCabecalho(), u"%1"_s);
+    layout.detail = {9.525, Report::values(colunasFicha())};
     layout.footer = {13.229, {}};
     return layout;
 }
@@ -93,11 +93,46 @@ Report::Layout visitantePorPeriodoELocal()
     return periodo(label(u"Visitas por Período e Localidade"_s, 14, 40.481, 5.027, 73.290, 5.821));
 }
 
+QList<Report::Column> colunasCrachas()
+{
+    // A block per badge: the number large enough to read across a room,
+    // the photo to recognise the person, then where the visitor went.
+    const double h = 4.5, lx = 58.0, vx = 78.0, vw = 62.0, rx = 142.0, rvx = 157.0, rvw = right - 157.0;
+    return {{u"CRACHA"_s, u"Crachá"_s, 8, aligned(bold(valueBox(26, 2.646, 1.5, 28.0, 11.0)), Qt::AlignHCenter), {}},
+            {u"FOTO"_s, QString(), 0, pictureBox(33.0, 1.5, 22.0, 26.5), {}},
+            {u"NOME"_s, u"Nome"_s, 32, bold(valueBox(10, vx, 1.5, right - vx, h)), captionBox(9, lx, 1.5, 20.0, h)},
+            {u"EMPRESA"_s, u"Empresa"_s, 26, valueBox(9, vx, 7.5, vw, h), captionBox(9, lx, 7.5, 20.0, h)},
+            {u"CPF"_s, u"Docto"_s, 15, valueBox(9, rvx, 7.5, rvw, h), captionBox(9, rx, 7.5, 15.0, h)},
+            {u"LOCALIDADE"_s, u"Local"_s, 24, valueBox(9, vx, 12.5, vw, h), captionBox(9, lx, 12.5, 20.0, h)},
+            {u"DATA_VISITA"_s, u"Entrada"_s, 11, valueBox(9, rvx, 12.5, 18.5, h), captionBox(9, rx, 12.5, 15.0, h)},
+            {u"HORA_VISITA"_s, u"Hora"_s, 10, valueBox(9, rvx + 19.0, 12.5, rvw - 19.0, h), {}},
+            {u"VISITADO"_s, u"Visitado"_s, 22, valueBox(9, vx, 17.5, vw, h), captionBox(9, lx, 17.5, 20.0, h)},
+            {u"PORTARIA"_s, u"Portaria"_s, 22, valueBox(9, rvx, 17.5, rvw, h), captionBox(9, rx, 17.5, 15.0, h)},
+            {u"LIBERADO_POR"_s, u"Liberado por"_s, 22, valueBox(9, vx, 22.5, vw, h),
+             captionBox(9, lx, 22.5, 20.0, h)}};
+}
+
+QList<Report::Column> colunasSemCracha()
+{
+    // One line per visit: the columns under their captions in the title.
+    const auto coluna = [](const QString &field, const QString &caption, double sheetWidth, double left,
+                           double width) -> Report::Column {
+        return {field, caption, sheetWidth, valueBox(8, left, 0.5, width, 4.0),
+                bold(captionBox(8, left, 10.0, width, 4.0))};
+    };
+    return {coluna(u"HORA_VISITA"_s, u"Hora"_s, 10, 2.646, 12.5),
+            coluna(u"NOME"_s, u"Nome"_s, 32, 16.0, 42.0),
+            coluna(u"EMPRESA"_s, u"Empresa"_s, 26, 59.0, 28.0),
+            coluna(u"CPF"_s, u"Docto"_s, 15, 88.0, 22.0),
+            coluna(u"LOCALIDADE"_s, u"Local"_s, 24, 111.0, 32.0),
+            coluna(u"VISITADO"_s, u"Visitado"_s, 22, 144.0, 20.0),
+            coluna(u"PORTARIA"_s, u"Portaria"_s, 22, 165.0, right - 165.0)};
+}
+
 Report::Layout pessoasNoLocal(const QString &portaria, const QDateTime &emitidoEm, int comCracha, int semCracha)
 {
     Report::Layout layout;
     layout.jobName = u"Pessoas no Local"_s;
-    const double right = 194.734;   // the right margin, from the left margin
     const double width = right - 2.646;
     layout.header = {22.0,
                      {bold(label(u"Pessoas no Local"_s, 16, 2.646, 2.0, 110.0, 7.5)),
@@ -118,46 +153,16 @@ Report::Layout pessoasNoLocal(const QString &portaria, const QDateTime &emitidoE
 
     const Report::Band nenhum{8.0, {label(u"Nenhum."_s, 10, 2.646, 1.5, 60.0, 5.0)}};
 
-    // A block per badge: the number large enough to read across a room,
-    // the photo to recognise the person, then where the visitor went.
-    const double h = 4.5, lx = 58.0, vx = 78.0, vw = 62.0, rx = 142.0, rvx = 157.0, rvw = right - 157.0;
     Report::Section crachas;
     crachas.title = {10.0, {bold(label(u"Crachás em aberto"_s, 13, 2.646, 2.5, 120.0, 6.0))}};
-    crachas.detail = {31.0,
-                      {aligned(bold(field(u"CRACHA"_s, 26, 2.646, 1.5, 28.0, 11.0)), Qt::AlignHCenter),
-                       picture(u"FOTO"_s, 33.0, 1.5, 22.0, 26.5),
-                       label(u"Nome:"_s, 9, lx, 1.5, 20.0, h), bold(field(u"NOME"_s, 10, vx, 1.5, right - vx, h)),
-                       label(u"Empresa:"_s, 9, lx, 7.5, 20.0, h), field(u"EMPRESA"_s, 9, vx, 7.5, vw, h),
-                       label(u"Docto:"_s, 9, rx, 7.5, 15.0, h), field(u"CPF"_s, 9, rvx, 7.5, rvw, h),
-                       label(u"Local:"_s, 9, lx, 12.5, 20.0, h), field(u"LOCALIDADE"_s, 9, vx, 12.5, vw, h),
-                       label(u"Entrada:"_s, 9, rx, 12.5, 15.0, h), field(u"DATA_VISITA"_s, 9, rvx, 12.5, 18.5, h),
-                       field(u"HORA_VISITA"_s, 9, rvx + 19.0, 12.5, rvw - 19.0, h),
-                       label(u"Visitado:"_s, 9, lx, 17.5, 20.0, h), field(u"VISITADO"_s, 9, vx, 17.5, vw, h),
-                       label(u"Portaria:"_s, 9, rx, 17.5, 15.0, h), field(u"PORTARIA"_s, 9, rvx, 17.5, rvw, h),
-                       label(u"Liberado por:"_s, 9, lx, 22.5, 20.0, h), field(u"LIBERADO_POR"_s, 9, vx, 22.5, vw, h),
-                       rule(2.646, 29.5, width)}};
+    crachas.detail = {31.0, Report::elements(colunasCrachas(), u"%1:"_s)};
+    crachas.detail.elements.append(rule(2.646, 29.5, width));
     crachas.empty = nenhum;
 
-    // One line per visit: the columns under their names in the title.
-    struct Column
-    {
-        QString title, field;
-        double left, width;
-    };
-    const QList<Column> columns{{u"Hora"_s, u"HORA_VISITA"_s, 2.646, 12.5},
-                                {u"Nome"_s, u"NOME"_s, 16.0, 42.0},
-                                {u"Empresa"_s, u"EMPRESA"_s, 59.0, 28.0},
-                                {u"Docto"_s, u"CPF"_s, 88.0, 22.0},
-                                {u"Local"_s, u"LOCALIDADE"_s, 111.0, 32.0},
-                                {u"Visitado"_s, u"VISITADO"_s, 144.0, 20.0},
-                                {u"Portaria"_s, u"PORTARIA"_s, 165.0, right - 165.0}};
     Report::Section semCrachaHoje;
     semCrachaHoje.title = {15.0, {bold(label(u"Visitas de hoje sem crachá"_s, 13, 2.646, 2.5, 150.0, 6.0))}};
-    semCrachaHoje.detail.heightMm = 5.0;
-    for (const Column &c : columns) {
-        semCrachaHoje.title.elements.append(bold(label(c.title, 8, c.left, 10.0, c.width, 4.0)));
-        semCrachaHoje.detail.elements.append(field(c.field, 8, c.left, 0.5, c.width, 4.0));
-    }
+    semCrachaHoje.title.elements += Report::captions(colunasSemCracha(), u"%1"_s);
+    semCrachaHoje.detail = {5.0, Report::values(colunasSemCracha())};
     semCrachaHoje.empty = nenhum;
     layout.sections = {crachas, semCrachaHoje};
 

@@ -7,6 +7,7 @@
 #include "data/DateText.h"
 #include "ui/Messages.h"
 #include "ui/StandardErrorBox.h"
+#include "ui/ReportColumns.h"
 #include "ui/Spreadsheet.h"
 #include "ui/TabOrder.h"
 
@@ -70,27 +71,29 @@ void TForm_Relatorios::btImprimirClick()
 
 void TForm_Relatorios::ImprimeVisitantePorData()
 {
-    imprime(DM->qryVisitasPorData, ReportLayouts::visitantePorPeriodo(), {}, u"Visitas por Data"_s,
-            u"Visitas por Data"_s, {});
+    imprime(DM->qryVisitasPorData, ReportLayouts::visitantePorPeriodo(), {u"D1"_s, u"D2"_s, {}},
+            u"Visitas por Data"_s, u"Visitas por Data"_s, {});
 }
 
 void TForm_Relatorios::ImprimeVisitantePorDataELocalidade()
 {
     imprime(DM->qryVisitasPorDataPorLocalidade, ReportLayouts::visitantePorPeriodoELocal(),
-            {DBLookupComboBox_LocalVisitado->keyValue()}, u"Visitas por Período e Localidade"_s,
-            u"Por Período e Localidade"_s,
+            {u"WDATA_INI"_s, u"WDATA_FIN"_s, {{u"WID"_s, DBLookupComboBox_LocalVisitado->keyValue()}}},
+            u"Visitas por Período e Localidade"_s, u"Por Período e Localidade"_s,
             {u"Local: "_s + DBLookupComboBox_LocalVisitado->currentText()});
 }
 
-void TForm_Relatorios::imprime(FDQuery *query, const Report::Layout &layout, const QVariantList &moreParams,
+void TForm_Relatorios::imprime(FDQuery *query, const Report::Layout &layout, const Parametros &parametros,
                                const QString &titulo, const QString &folha, const QStringList &filtros)
 {
     StandardErrorBox::run([&] {
         query->close();
-        query->setParam(0, DateText::parse(MaskEdit1->text()));
-        query->setParam(1, DateText::parse(MaskEdit2->text()));
-        for (int i = 0; i < moreParams.size(); ++i)
-            query->setParam(2 + i, moreParams.at(i));
+        const QDate primeiroDia = DateText::parse(MaskEdit1->text());
+        const QDate ultimoDia = DateText::parse(MaskEdit2->text());
+        query->setParam(parametros.primeiroDia, primeiroDia);
+        query->setParam(parametros.ultimoDia, ultimoDia);
+        for (const auto &[nome, valor] : parametros.outros)
+            query->setParam(nome, valor);
         query->open();
         query->first();
         if (query->isEmpty()) {
@@ -106,10 +109,10 @@ void TForm_Relatorios::imprime(FDQuery *query, const Report::Layout &layout, con
         });
         ReportPreview preview(report, this);
         // The same rows and columns, the photos left out.
-        const QString periodo = u"Período: %1 a %2"_s.arg(DateText::format(query->param(query->paramNames().at(0)).toDate()),
-                                                          DateText::format(query->param(query->paramNames().at(1)).toDate()));
+        const QString periodo =
+            u"Período: %1 a %2"_s.arg(DateText::format(primeiroDia), DateText::format(ultimoDia));
         preview.setSpreadsheet([query, titulo, folha, periodo, filtros](const QString &path) {
-            const QList<Spreadsheet::Column> colunas = Spreadsheet::visitColumns();
+            const QList<Spreadsheet::Column> colunas = Report::sheetColumns(Report::visitColumns());
             Spreadsheet planilha(path);
             planilha.addSheet(folha, Spreadsheet::widths(colunas));
             planilha.addTitle(titulo);
@@ -118,7 +121,7 @@ void TForm_Relatorios::imprime(FDQuery *query, const Report::Layout &layout, con
                 planilha.addRow({filtro});
             planilha.skipRow();
             planilha.addHeading(Spreadsheet::captions(colunas));
-            planilha.addRows(*query, colunas, u"VISITANTES.FOTO"_s);
+            planilha.addRows(*query, colunas);
             planilha.close();
         });
         preview.exec();

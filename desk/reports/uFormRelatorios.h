@@ -4,7 +4,10 @@
 #include "ui_uFormRelatorios.h"
 
 #include <QDialog>
-#include <QVariantList>
+#include <QList>
+#include <QVariant>
+
+#include <utility>
 
 class FDQuery;
 
@@ -25,8 +28,14 @@ private:
     void FormShow();
     void RadioGroup1Click();
     void btImprimirClick();
-    // The period from the date boxes, then the other parameters, in order.
-    void imprime(FDQuery *query, const Report::Layout &layout, const QVariantList &moreParams, const QString &titulo,
+    // The query's parameters by name: the period's first and last day,
+    // given from the date boxes, then any other with its value.
+    struct Parametros
+    {
+        QString primeiroDia, ultimoDia;
+        QList<std::pair<QString, QVariant>> outros;
+    };
+    void imprime(FDQuery *query, const Report::Layout &layout, const Parametros &parametros, const QString &titulo,
                  const QString &folha, const QStringList &filtros);
 };
 

@@ -462,8 +462,8 @@ private slots:
             visit(u"1"_s, today, QTime(7, i));
         visit(u"2"_s, today, QTime(9, 0));
         DM->qryVisitasPorData->close();
-        DM->qryVisitasPorData->setParam(0, today);
-        DM->qryVisitasPorData->setParam(1, today);
+        DM->qryVisitasPorData->setParam(u"D1"_s, today);
+        DM->qryVisitasPorData->setParam(u"D2"_s, today);
         DM->qryVisitasPorData->open();
         const Report::Renderer report(ReportLayouts::visitantePorPeriodo(), DM->DS_VisitasPorData);
         ReportPreview preview(report);

@@ -153,6 +153,43 @@ private slots:
         QCOMPARE(placeRows.last().first(), u"BRUNO COSTA"_s);
     }
 
+    // The sheet reads the report's statement again: its rows come in the
+    // report's order (day, then hour), whatever order they were stored in.
+    void periodSheetKeepsTheReportsOrder()
+    {
+        QVERIFY(m_desk.start());
+        DeskFixture::storeVisitor(u"1"_s, u"ANA"_s, QVariant());
+        DeskFixture::storeVisitor(u"2"_s, u"BRUNO"_s, QVariant());
+        DeskFixture::storeVisitor(u"3"_s, u"CARLA"_s, QVariant());
+        DeskFixture::storeVisit(u"3"_s, 0, 1, {2026, 3, 5}, {7, 0});
+        DeskFixture::storeVisit(u"1"_s, 0, 1, {2026, 3, 5}, {6, 59});
+        DeskFixture::storeVisit(u"2"_s, 0, 1, {2026, 3, 4}, {23, 0});
+        DeskFixture::storeVisit(u"1"_s, 0, 1, {2026, 3, 6}, {0, 0, 1});
+        DeskFixture::storeVisit(u"2"_s, 0, 1, {2026, 3, 1}, {12, 0});
+
+        QString path;
+        QTimer::singleShot(0, this, [&] {
+            TForm_Relatorios *w = Form_Relatorios;
+            QVERIFY(w);
+            w->MaskEdit1->setText(u"01/03/2026"_s);
+            w->MaskEdit2->setText(u"06/03/2026"_s);
+            path = spreadsheetOf([w] { w->btImprimir->click(); });
+            w->close();
+        });
+        FormPrincipal->btnRelatorios->click();
+        QVERIFY(!path.isEmpty());
+        const XlsxReader xlsx(path);
+        QVERIFY2(xlsx.isValid(), qPrintable(xlsx.error()));
+        QList<QStringList> visits;
+        for (const QStringList &row : xlsx.rows(u"Visitas por Data"_s).mid(4))
+            visits.append({row.value(0), row.value(6), row.value(7)});
+        QCOMPARE(visits, (QList<QStringList>{{u"BRUNO"_s, u"D:01/03/2026"_s, u"T:12:00:00"_s},
+                                             {u"BRUNO"_s, u"D:04/03/2026"_s, u"T:23:00:00"_s},
+                                             {u"ANA"_s, u"D:05/03/2026"_s, u"T:06:59:00"_s},
+                                             {u"CARLA"_s, u"D:05/03/2026"_s, u"T:07:00:00"_s},
+                                             {u"ANA"_s, u"D:06/03/2026"_s, u"T:00:00:01"_s}}));
+    }
+
     void visitHistory()
     {
         QVERIFY(m_desk.start());
