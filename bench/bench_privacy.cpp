@@ -104,7 +104,7 @@ int main(int argc, char **argv)
     }
     writeStation(args.at(1));
     TDataModuleBase::setFailureReporter(&Messages::plain);
-    Util::DM = new Util::TDM;
+    Util::DM = new Util::UtilDataModule;
     Form_Principal = new TForm_Principal;
     Form_Principal->show();
     auto *tab = Form_Principal->findChild<TFramePrivacidade *>(u"tabPrivacidade"_s);

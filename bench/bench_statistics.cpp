@@ -100,7 +100,7 @@ int main(int argc, char *argv[])
 
     TDataModuleBase::setFailureReporter(&Messages::plain);
     ModalAnswerer answerer;
-    Util::DM = new Util::TDM;
+    Util::DM = new Util::UtilDataModule;
     Form_Principal = new TForm_Principal;
     Form_Principal->show();
     auto *tab = Form_Principal->findChild<TFrameEstatisticas *>(u"tabEstatisticas"_s);

@@ -24,15 +24,12 @@ bool BackgroundTask::start(FDConnection &settingsFrom, Work work, Done done)
 {
     if (m_thread)
         return false;
-    QList<QPair<QString, QString>> settings;
-    for (const QString &name : settingsFrom.paramNames())
-        settings.append({name, settingsFrom.param(name)});
+    const FDConnection::Settings settings = settingsFrom.settings();
     m_thread = QThread::create([this, settings, work = std::move(work), done = std::move(done)] {
         QString failure;
         try {
             FDConnection connection;
-            for (const auto &s : settings)
-                connection.setParam(s.first, s.second);
+            connection.setSettings(settings);
             work(connection);
         } catch (const std::exception &e) {
             failure = QString::fromUtf8(e.what());

@@ -68,6 +68,28 @@ QString FDConnection::param(const QString &name) const
     return QString();
 }
 
+void FDConnection::setSettings(const Settings &settings)
+{
+    clearParams();
+    for (const auto &[name, value] : settings)
+        setParam(name, value);
+}
+
+QDateTime FDConnection::serverNow()
+{
+    WaitCursor wait;
+    QDateTime now;
+    runInTransaction(
+        [&](QSqlQuery &query) {
+            if (!query.exec(u"SELECT CURRENT_TIMESTAMP(0) FROM RDB$DATABASE"_s) || !query.next())
+                return query.lastError();
+            now = query.value(0).toDateTime();
+            return QSqlError();
+        },
+        Ending::RollBack);
+    return now;
+}
+
 QStringList FDConnection::paramNames() const
 {
     QStringList names;

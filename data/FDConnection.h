@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QPair>
 #include <QSqlDatabase>
@@ -32,6 +33,11 @@ public:
     void setParam(const QString &name, const QString &value);
     QString param(const QString &name) const;
     QStringList paramNames() const;
+    // The whole list, to open another connection to the same database (on
+    // a thread of its own, say) with setSettings().
+    using Settings = QList<QPair<QString, QString>>;
+    Settings settings() const { return m_params; }
+    void setSettings(const Settings &settings);
 
     // The program never asks the user for a login.
     bool loginPrompt() const { return false; }
@@ -55,6 +61,10 @@ public:
     enum class Ending { Commit, RollBack };
     void runInTransaction(const std::function<QSqlError(QSqlQuery &)> &work, Ending ending = Ending::Commit,
                           bool *commitSent = nullptr);
+
+    // The database server's date and time, to the second: the clock every
+    // program and every desk agrees on.
+    QDateTime serverNow();
 
     // What the upgrade steps added that this database has: read at the
     // first need after the connection opens, kept until it closes.

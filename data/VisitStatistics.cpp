@@ -230,14 +230,11 @@ Result read(FDConnection &connection, const Filter &filter)
                                       && filter.gatehouse.isEmpty();
     Visitors visitors;
     std::exception_ptr visitorsFailure;
-    QList<std::pair<QString, QString>> settings;
-    for (const QString &name : connection.paramNames())
-        settings.append({name, connection.param(name)});
+    const FDConnection::Settings settings = connection.settings();
     std::thread visitorsThread([&] {
         try {
             FDConnection own;
-            for (const auto &s : settings)
-                own.setParam(s.first, s.second);
+            own.setSettings(settings);
             visitors = readVisitors(own, filter, !firstFromCountedDays);
         } catch (...) {
             visitorsFailure = std::current_exception();

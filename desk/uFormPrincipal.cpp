@@ -461,9 +461,8 @@ Invitations::AtTheDesk TFormPrincipal::ConvitesDoDocumento(const QString &docume
     if (convites.isEmpty())
         return {};
     // Now is the server's, as for the visit itself.
-    DM->SP_DataHora_Server->execProc();
-    return Invitations::atTheDesk(convites, DM->SP_DataHora_Server->param(u"DATA"_s).toDate(),
-                                  DM->SP_DataHora_Server->param(u"HORA"_s).toTime());
+    const QDateTime agora = DM->FDConn->serverNow();
+    return Invitations::atTheDesk(convites, agora.date(), agora.time());
 }
 
 void TFormPrincipal::RecebeConvite(const Invitations::Invitation &convite, bool nome)

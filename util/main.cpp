@@ -11,7 +11,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"Util"_s);
     DataHooks::install();
-    Util::DM = new Util::TDM;
+    Util::DM = new Util::UtilDataModule;
     Form_Principal = new TForm_Principal;
     Form_Principal->show();
     const int result = QApplication::exec();

@@ -7,9 +7,9 @@ using namespace Qt::StringLiterals;
 
 namespace Util {
 
-TDM *DM = nullptr;
+UtilDataModule *DM = nullptr;
 
-TDM::TDM(QObject *parent)
+UtilDataModule::UtilDataModule(QObject *parent)
     : TDataModuleBase(parent)
 {
     const QStringList lines{u"select * from LOCALIDADES"_s, u"ORDER BY ID"_s};
@@ -72,7 +72,6 @@ TDM::TDM(QObject *parent)
     qryAuditoria = new FDQuery(FDConn, {}, this);
     setAuditoriaColumns(false);
     qryAuditoria->setFetchOnDemand(200);
-    qryDataHoraServidor = new FDQuery(FDConn, {u"SELECT CURRENT_TIMESTAMP(0) AS AGORA FROM RDB$DATABASE"_s}, this);
 
     qryAnfitrioes = new FDQuery(FDConn, {}, this);
     setAnfitrioesColumns(false);
@@ -81,13 +80,13 @@ TDM::TDM(QObject *parent)
     DataModuleCreate();
 }
 
-TDM::~TDM()
+UtilDataModule::~UtilDataModule()
 {
     if (DM == this)
         DM = nullptr;
 }
 
-void TDM::setAuditoriaColumns(bool convitesApagados)
+void UtilDataModule::setAuditoriaColumns(bool convitesApagados)
 {
     qryAuditoria->setSql(
         {u"SELECT DATA_HORA, ESTACAO, OPERACAO, PSEUDONIMO, QUANTIDADE"_s
@@ -95,7 +94,7 @@ void TDM::setAuditoriaColumns(bool convitesApagados)
          u"FROM AUDITORIA_PRIVACIDADE ORDER BY DATA_HORA DESC, ID DESC"_s});
 }
 
-void TDM::setAnfitrioesColumns(bool usuario)
+void UtilDataModule::setAnfitrioesColumns(bool usuario)
 {
     qryAnfitrioes->setSql(
         {u"SELECT A.ID, A.NOME, L.LOCALIDADE,"_s,

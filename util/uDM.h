@@ -9,12 +9,12 @@ namespace Util {
 
 // The utility's data module: the same connection set-up as the desk, the
 // places list on cached changes and the statement for immediate deletions.
-class TDM : public TDataModuleBase
+class UtilDataModule : public TDataModuleBase
 {
     Q_OBJECT
 public:
-    explicit TDM(QObject *parent = nullptr);
-    ~TDM() override;
+    explicit UtilDataModule(QObject *parent = nullptr);
+    ~UtilDataModule() override;
 
     CachedQuery *qryLocalidades;   // all places by code, changed locally
     CachedQuery *DS_Localidades;   // what the fields, grid and navigator show
@@ -35,7 +35,6 @@ public:
     FDQuery *qryVisitasTitular;
     FDQuery *qryConvitesTitular;
     FDQuery *qryAuditoria;
-    FDQuery *qryDataHoraServidor;
 
     // The audit's columns, with the invitations a retention run deleted
     // where the database counts them.
@@ -50,6 +49,6 @@ public:
     void setAnfitrioesColumns(bool usuario);
 };
 
-extern TDM *DM;
+extern UtilDataModule *DM;
 
 } // namespace Util

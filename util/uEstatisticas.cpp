@@ -1,7 +1,6 @@
 #include "util/uEstatisticas.h"
 
 #include "data/FDConnection.h"
-#include "data/FDQuery.h"
 #include "data/WaitCursor.h"
 #include "ui/Messages.h"
 #include "ui/SaveFileDialog.h"
@@ -90,12 +89,7 @@ void TFrameEstatisticas::showEvent(QShowEvent *event)
 
 QDateTime TFrameEstatisticas::agoraNoServidor()
 {
-    FDQuery *agora = DM->qryDataHoraServidor;
-    agora->close();
-    agora->open();
-    const QDateTime valor = agora->value(0, u"AGORA"_s).toDateTime();
-    agora->close();
-    return valor;
+    return DM->FDConn->serverNow();
 }
 
 void TFrameEstatisticas::PreparaFiltros()

@@ -239,11 +239,7 @@ void TFramePrivacidade::btnExportarTitularClick()
         // What is stored now, not what the lookup read.
         LeTitular(m_documento);
         FDQuery *v = DM->qryVisitasTitular;
-        FDQuery *agora = DM->qryDataHoraServidor;
-        agora->close();
-        agora->open();
-        const QDateTime emitidoEm = agora->value(0, u"AGORA"_s).toDateTime();
-        agora->close();
+        const QDateTime emitidoEm = DM->FDConn->serverNow();
         RelatorioTitular::gravaPdf(path, DM->qryTitular, v, m_convites ? DM->qryConvitesTitular : nullptr,
                                    emitidoEm);
         Privacy::recordExport(*DM->FDConn, estacao(), v->recordCount());

@@ -3,7 +3,6 @@
 #include "data/DataModuleBase.h"
 #include "data/DatabaseError.h"
 #include "data/FDConnection.h"
-#include "data/FDQuery.h"
 #include "data/HostAccounts.h"
 #include "data/IniFile.h"
 #include "data/Invitations.h"
@@ -103,9 +102,7 @@ void dropDatabase()
 // The server's date and time, as the desks read them.
 QDateTime serverNow()
 {
-    FDQuery q(&database(), {u"SELECT CURRENT_TIMESTAMP(0) AS AGORA FROM RDB$DATABASE"_s});
-    q.open();
-    return q.value(0, u"AGORA"_s).toDateTime();
+    return database().serverNow();
 }
 
 // Whether the request came in over HTTPS, as nginx says.

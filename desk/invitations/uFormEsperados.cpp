@@ -1,7 +1,6 @@
 #include "desk/invitations/uFormEsperados.h"
 
 #include "data/FDConnection.h"
-#include "data/StoredProc.h"
 #include "data/U_DM.h"
 #include "desk/devices/QrReader.h"
 #include "desk/invitations/uFormConvite.h"
@@ -75,9 +74,9 @@ void TFormEsperados::showEvent(QShowEvent *event)
         return;
     StandardErrorBox::run([this] {
         // Today is the server's.
-        DM->SP_DataHora_Server->execProc();
-        m_hoje = DM->SP_DataHora_Server->param(u"DATA"_s).toDate();
-        m_agora = DM->SP_DataHora_Server->param(u"HORA"_s).toTime();
+        const QDateTime agora = DM->FDConn->serverNow();
+        m_hoje = agora.date();
+        m_agora = agora.time();
         LeEsperados();
     });
     txtCodigoConvite->setFocus(Qt::OtherFocusReason);
@@ -134,9 +133,9 @@ void TFormEsperados::LocalizaCodigo(const QString &digitado)
             Messages::error(u"Convite não encontrado."_s, this);
             return;
         }
-        DM->SP_DataHora_Server->execProc();
-        const QDate hoje = DM->SP_DataHora_Server->param(u"DATA"_s).toDate();
-        const QTime agora = DM->SP_DataHora_Server->param(u"HORA"_s).toTime();
+        const QDateTime servidor = DM->FDConn->serverNow();
+        const QDate hoje = servidor.date();
+        const QTime agora = servidor.time();
         Invitations::State estado = Invitations::stateAt(convite, hoje, agora);
         // Listed or not, an invitation that holds now is shown.
         if (estado == Invitations::State::Holds) {

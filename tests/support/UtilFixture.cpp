@@ -40,7 +40,7 @@ void UtilFixture::start(bool places, const QString &beforeStep)
     QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
     m_station->write(StationFixture::connection(QString(), m_db->path(),
                                                 "[Parametros]\r\nNomePortaria=PORTARIA LESTE\r\n"));
-    Util::DM = new Util::TDM;
+    Util::DM = new Util::UtilDataModule;
     Form_Principal = new TForm_Principal;
     Form_Principal->show();
     QVERIFY(QTest::qWaitForWindowActive(Form_Principal));

@@ -62,7 +62,7 @@ class TestHelpManual : public QObject
         if (!m_utilDb->isValid())
             return nullptr;
         m_utilStation = std::make_unique<StationFixture>(StationFixture::connection(QString(), m_utilDb->path()));
-        Util::DM = new Util::TDM;
+        Util::DM = new Util::UtilDataModule;
         Form_Principal = new TForm_Principal;
         Form_Principal->show();
         return Form_Principal;

@@ -274,7 +274,7 @@ private slots:
     {
         m_db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true);
         m_station->write(StationFixture::connection(QString(), m_db->folder() + u"/nada.fdb"_s));
-        Util::DM = new Util::TDM;
+        Util::DM = new Util::UtilDataModule;
         Form_Principal = new TForm_Principal;
         Form_Principal->show();
         QTRY_COMPARE(m_answerer->seen().size(), 2);   // the start-up message, then the list's error

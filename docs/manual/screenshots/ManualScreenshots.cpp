@@ -577,7 +577,7 @@ int runDesk(QApplication &app, bool pictures)
 int runUtil()
 {
     QApplication::setApplicationName(u"Util"_s);
-    Util::DM = new Util::TDM;
+    Util::DM = new Util::UtilDataModule;
     if (Util::DM->startupFailed())
         fail(u"the utility did not connect to its database"_s);
     auto *form = new TForm_Principal;
