@@ -323,6 +323,9 @@ private slots:
         for (const Try &t : {Try{u"errada"_s, u"ipê-amarelo-22"_s, u"ipê-amarelo-22"_s, u"Senha atual incorreta."_s},
                              Try{temporary, u"curta"_s, u"curta"_s, u"A senha deve ter pelo menos 10 caracteres."_s},
                              Try{temporary, u"ipê-amarelo-22"_s, u"ipê-amarelo-23"_s, u"A confirmação não confere."_s},
+                             Try{temporary, temporary, temporary, u"A nova senha deve ser diferente da atual."_s},
+                             Try{temporary, QString(12, u' '), QString(12, u' '),
+                                 u"A senha deve ter pelo menos 10 caracteres."_s},
                              Try{temporary, u"ipê-amarelo-22"_s, u"ipê-amarelo-22"_s, u"Senha alterada."_s}}) {
             const httplib::Result r = b.post(u"/senha"_s, {{u"senha_atual"_s, t.current}, {u"nova_senha"_s, t.next},
                                                            {u"confirmacao"_s, t.confirmation}});
