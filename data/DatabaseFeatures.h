@@ -3,24 +3,39 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 class FDConnection;
 
 // What the upgrade steps of db/upgrades added that this database has. A
 // site may run a newer desk on a database not upgraded yet: each feature is
-// then left out, never an SQL error. Read with one look at the system
-// tables when a connection opens (FDConnection::features()).
+// then left out, never an SQL error. Read once when a connection opens
+// (FDConnection::features()): a database that records its steps
+// (PASSOS_APLICADOS, step 0047) answers from the steps recorded, one read
+// of that table; an older one from the names of its objects, one look at
+// the system tables. Both answer alike for the same steps: each object is
+// known by the step that adds it.
 class DatabaseFeatures
 {
 public:
     DatabaseFeatures() = default;
+    // Answers from the objects' names (see read()).
     explicit DatabaseFeatures(QSet<QString> objects) : m_objects(std::move(objects)) {}
+    // Answers from the numbers of the steps applied.
+    static DatabaseFeatures fromSteps(QSet<int> steps);
 
-    // The names of the database's own tables, generators, triggers,
-    // procedures, functions and exceptions, and its columns as TABLE.COLUMN,
-    // upper case.
+    // The steps PASSOS_APLICADOS records where the database has it, else the
+    // names of the database's own tables, generators, triggers, procedures,
+    // functions and exceptions, and its columns as TABLE.COLUMN, upper case.
     static DatabaseFeatures read(FDConnection &connection);
 
-    bool has(const QString &object) const { return m_objects.contains(object); }
+    // Whether the database has the object (a name as read() reads them).
+    // From recorded steps, the first release's objects and those a step
+    // adds are known; any other name is absent.
+    bool has(const QString &object) const;
+
+    // Whether the answers come from the steps PASSOS_APLICADOS records.
+    bool fromRecordedSteps() const { return m_steps.has_value(); }
 
     // The list of restricted documents (table RESTRICOES).
     bool restrictions() const;
@@ -51,4 +66,5 @@ public:
 
 private:
     QSet<QString> m_objects;
+    std::optional<QSet<int>> m_steps;
 };

@@ -1,7 +1,7 @@
 # Shared by the scripts of db/: the isql program, for embedded use by an
-# ordinary user a lock folder of its own, the upgrade steps in order
-# (create- and upgrade-database), and the running of a step's batches
-# (upgrade-database and count-statistics).
+# ordinary user a lock folder of its own, the upgrade steps in order and
+# their rows in PASSOS_APLICADOS (create- and upgrade-database), and the
+# running of a step's batches (upgrade-database and count-statistics).
 if [ -z "${FIREBIRD_LOCK:-}" ] && [ ! -w /tmp/firebird ] && [ "$(id -u)" -ne 0 ]; then
   export FIREBIRD_LOCK="${XDG_RUNTIME_DIR:-/tmp}/quelmora-firebird-$(id -u)"
   mkdir -p "$FIREBIRD_LOCK"
@@ -25,6 +25,29 @@ step_number() {
   echo "${name%%-*}"
 }
 
+# The SHA-256 of a step's file, in lower-case hexadecimal: what
+# PASSOS_APLICADOS holds of the file each step was applied from.
+step_sha256() {
+  local sum
+  sum="$(sha256sum "$1")"
+  echo "${sum%% *}"
+}
+
+# Whether the step creates PASSOS_APLICADOS: the steps before it are
+# recorded once it has run.
+creates_step_table() {
+  grep -q '^CREATE TABLE PASSOS_APLICADOS ' "$1"
+}
+
+# The statement that records a step in PASSOS_APLICADOS: "applied" now,
+# or "found" already present, when it was applied being unknown.
+record_statement() {
+  local step="$1" how="$2" name when
+  name="$(basename "$step")"
+  if [ "$how" = applied ]; then when="CURRENT_TIMESTAMP"; else when="NULL"; fi
+  echo "INSERT INTO PASSOS_APLICADOS (PASSO, ARQUIVO, SHA256, APLICADO_EM) VALUES ($((10#$(step_number "$step"))), '${name//\'/\'\'}', '$(step_sha256 "$step")', ${when});"
+}
+
 # The lines that open the database in isql; $quoted is the target with its
 # quotes doubled.
 connect() {
@@ -42,6 +65,24 @@ first_line_query() {
   esac
 }
 
+# The text of the line /* LABEL: TEXT */ of a step's file, if it has one.
+labelled_line() {
+  local label="$1" file="$2" line
+  line="$(grep -m 1 "^/\* ${label}: .* \*/\$" "$file" || true)"
+  if [ -n "$line" ]; then line="${line#"/* ${label}: "}"; echo "${line%" */"}"; fi
+}
+
+# Whether the query finds a row in the database.
+finds_row() {
+  local answer
+  answer="$({
+    connect
+    echo "SET HEADING OFF;"
+    echo "SELECT 'PRESENT' FROM RDB\$DATABASE WHERE EXISTS ($1);"
+  } | "$isql" -q -b)"
+  [[ "$answer" == *PRESENT* ]]
+}
+
 # Whether the database has the step's object (the query on its first line).
 present() {
   local query
@@ -50,13 +91,24 @@ present() {
     echo "$(basename "$1"): the first line does not say when the step is present" >&2
     exit 1
   fi
+  finds_row "$query"
+}
+
+# Whether the database has PASSOS_APLICADOS, the record of its steps.
+has_step_table() {
+  finds_row "SELECT 1 FROM RDB\$RELATIONS WHERE RDB\$RELATION_NAME = 'PASSOS_APLICADOS'"
+}
+
+# The steps recorded in PASSOS_APLICADOS, one "NNNN FILE SHA256" a line.
+recorded_steps() {
   local answer
   answer="$({
     connect
     echo "SET HEADING OFF;"
-    echo "SELECT 'PRESENT' FROM RDB\$DATABASE WHERE EXISTS (${query});"
-  } | "$isql" -q -b)"
-  [[ "$answer" == *PRESENT* ]]
+    echo "SELECT LPAD(CAST(PASSO AS VARCHAR(10)), 4, '0') || ' ' || ARQUIVO || ' ' || SHA256"
+    echo "FROM PASSOS_APLICADOS ORDER BY PASSO;"
+  } | "$isql" -q -b)" || return 1
+  grep -v '^[[:space:]]*$' <<<"$answer" || true
 }
 
 # Runs the batches of a step's .batch file (see upgrade-database), each

@@ -8,16 +8,23 @@
 // past days of the visits already stored are counted for the statistics,
 // and db/count-statistics counts those an import of past visits touched.
 // A second run also keeps the privacy audit and the pseudonym numbering.
+// Every step is recorded in PASSOS_APLICADOS with its file's SHA-256, the
+// programs learn the steps from it as they would from the objects, and a
+// database whose recorded step differs from the step's file here is
+// refused unchanged. db/current-schema.sql is the schema of a new database.
 #include "../support/TestDatabase.h"
 
 #include "data/AccessRestriction.h"
 #include "data/DatabaseError.h"
+#include "data/DatabaseFeatures.h"
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
 #include "data/NameSearch.h"
 #include "data/StoredProc.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlError>
@@ -41,6 +48,50 @@ int stepCount()
     return int(QDir(TestDatabase::sourceDir() + u"/db/upgrades"_s)
                    .entryList({u"[0-9][0-9][0-9][0-9]-*.sql"_s}, QDir::Files)
                    .size());
+}
+
+// Each step of db/upgrades as PASSOS_APLICADOS records it: number, file
+// name and the file's SHA-256.
+QList<QStringList> shippedSteps()
+{
+    QList<QStringList> steps;
+    const QDir upgrades(TestDatabase::sourceDir() + u"/db/upgrades"_s);
+    for (const QString &name : upgrades.entryList({u"[0-9][0-9][0-9][0-9]-*.sql"_s}, QDir::Files, QDir::Name)) {
+        QFile file(upgrades.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return {{u"unreadable"_s, name}};
+        steps.append({QString::number(name.left(4).toInt()), name,
+                      QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex())});
+    }
+    return steps;
+}
+
+// What a database's features answer: each feature, and has() of each name.
+QStringList answers(const DatabaseFeatures &features, const QStringList &names)
+{
+    QStringList said{u"restrictions %1"_s.arg(features.restrictions()),
+                     u"privacy %1"_s.arg(features.privacy()),
+                     u"nameIndex %1"_s.arg(features.nameIndex()),
+                     u"invitations %1"_s.arg(features.invitations()),
+                     u"invitationRetention %1"_s.arg(features.invitationRetention()),
+                     u"hostAccounts %1"_s.arg(features.hostAccounts()),
+                     u"nightInvitations %1"_s.arg(features.nightInvitations()),
+                     u"countedStatistics %1"_s.arg(features.countedStatistics()),
+                     u"periodGroups %1"_s.arg(features.periodGroups())};
+    for (const QString &name : names)
+        said.append(u"has %1 %2"_s.arg(name).arg(features.has(name)));
+    return said;
+}
+
+// The first line where two texts differ, for a failure message.
+QString firstDifference(const QString &expected, const QString &actual)
+{
+    const QStringList a = expected.split(u'\n');
+    const QStringList b = actual.split(u'\n');
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i)
+        if (a.value(i) != b.value(i))
+            return u"line %1: \"%2\" in the file, \"%3\" in a new database"_s.arg(i + 1).arg(a.value(i), b.value(i));
+    return QString();
 }
 } // namespace
 
@@ -148,6 +199,48 @@ class TestUpgrade : public QObject
         return lines.join(u'\n');
     }
 
+    // Runs SQL through isql on the database, as an administrator would.
+    static bool isql(const TestDatabase &db, const QString &sql, QString *output = nullptr)
+    {
+        QProcess isql;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"ISC_USER"_s, u"SYSDBA"_s);
+        env.insert(u"ISC_PASSWORD"_s, TestDatabase::serverPassword());
+        isql.setProcessEnvironment(env);
+        isql.setProcessChannelMode(QProcess::MergedChannels);
+        isql.start(u"isql-fb"_s, {u"-q"_s, u"-b"_s, db.target()});
+        isql.write(u"SET NAMES UTF8;\n"_s.toUtf8() + sql.toUtf8() + "\nCOMMIT;\n");
+        isql.closeWriteChannel();
+        const bool finished = isql.waitForFinished(60000);
+        if (output)
+            *output = QString::fromUtf8(isql.readAll());
+        return finished && isql.exitStatus() == QProcess::NormalExit && isql.exitCode() == 0;
+    }
+
+    // The names DatabaseFeatures reads from the system tables.
+    static QStringList objectNames(FDConnection *conn)
+    {
+        QStringList names;
+        const QStringList sql{
+            u"SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s,
+            u"UNION ALL SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s,
+            u"UNION ALL SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s,
+            u"UNION ALL SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s,
+            u"UNION ALL SELECT TRIM(RDB$FUNCTION_NAME) FROM RDB$FUNCTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s,
+            u"UNION ALL SELECT TRIM(RDB$EXCEPTION_NAME) FROM RDB$EXCEPTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"_s,
+            u"UNION ALL SELECT TRIM(RDB$RELATION_NAME) || '.' || TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS"_s,
+            u"WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY 1"_s};
+        for (const QStringList &row : TestDatabase::rows(conn, sql))
+            names.append(row.value(0));
+        return names;
+    }
+
+    // The steps a database records, as shippedSteps() gives them.
+    QList<QStringList> recordedSteps(FDConnection *conn)
+    {
+        return TestDatabase::rows(conn, {u"SELECT PASSO, ARQUIVO, SHA256 FROM PASSOS_APLICADOS ORDER BY PASSO"_s});
+    }
+
     bool upgrade(QString *output)
     {
         m_conn->close();   // the embedded engine opens a file in one process only
@@ -215,6 +308,22 @@ private slots:
         QVERIFY2(upgraded.contains(u"CREATE TABLE RESTRICOES"_s), qPrintable(upgraded));
         QCOMPARE(upgraded, metadata(*fresh));
 
+        // Each step is recorded as applied now, from the file here; the
+        // programs learn from the record what a new database's record says.
+        QCOMPARE(recordedSteps(m_conn.get()), shippedSteps());
+        QCOMPARE(select(u"SELECT COUNT(*) FROM PASSOS_APLICADOS WHERE APLICADO_EM IS NULL"_s),
+                 QList<QStringList>{{u"0"_s}});
+        const QList<QStringList> recorded = select(u"SELECT * FROM PASSOS_APLICADOS ORDER BY PASSO"_s);
+        QVERIFY(m_conn->features().fromRecordedSteps());
+        FDConnection freshConn;
+        fresh->configure(&freshConn);
+        const QStringList names = objectNames(&freshConn);
+        QCOMPARE(recordedSteps(&freshConn), shippedSteps());
+        QVERIFY(freshConn.features().fromRecordedSteps());
+        QCOMPARE(answers(m_conn->features(), names), answers(freshConn.features(), names));
+        freshConn.close();
+        m_conn->close();
+
         // What the privacy work writes survives a second run, and the
         // numbering of pseudonyms and audit rows goes on where it stood.
         FDQuery audit(m_conn.get(), {u"INSERT INTO AUDITORIA_PRIVACIDADE (ESTACAO, OPERACAO, PSEUDONIMO, QUANTIDADE) "_s
@@ -239,6 +348,181 @@ private slots:
         QCOMPARE(select(privacy), audited);
         QCOMPARE(nameIndex(), index);
         QCOMPARE(select(counted).size(), 1);
+        QCOMPARE(select(u"SELECT * FROM PASSOS_APLICADOS ORDER BY PASSO"_s), recorded);
+    }
+
+    // A database knows its steps from PASSOS_APLICADOS where it has it, and
+    // answers as a database made before the first step it does not record
+    // answers from its objects, every name included: the name index
+    // without its procedure, invitations without their trigger or without
+    // the nights, and so on.
+    void featuresFromTheRecordedStepsAnswerAsFromTheObjects_data()
+    {
+        QTest::addColumn<QString>("beforeStep");
+        QTest::newRow("none of the steps") << u"0001"_s;
+        QTest::newRow("restrictions without their exception") << u"0002"_s;
+        QTest::newRow("privacy without its key") << u"0007"_s;
+        QTest::newRow("name index without its procedure") << u"0011"_s;
+        QTest::newRow("invitations without their trigger") << u"0030"_s;
+        QTest::newRow("retention without the accounts") << u"0032"_s;
+        QTest::newRow("statistics without their trigger") << u"0040"_s;
+        QTest::newRow("invitations without the nights") << u"0045"_s;
+        QTest::newRow("every step before the record") << u"0047"_s;
+    }
+
+    void featuresFromTheRecordedStepsAnswerAsFromTheObjects()
+    {
+        QFETCH(QString, beforeStep);
+        auto fresh = database();
+        QVERIFY(fresh->isValid());
+        FDConnection conn;
+        fresh->configure(&conn);
+        const QStringList names = objectNames(&conn);
+        QVERIFY(conn.features().fromRecordedSteps());
+        for (const QString &name : names)
+            QVERIFY2(conn.features().has(name), qPrintable(name + u": no step adds it"_s));
+
+        // The objects stay; only the record says the steps are missing.
+        FDQuery(&conn, {u"DELETE FROM PASSOS_APLICADOS WHERE PASSO >= %1"_s.arg(beforeStep.toInt())}).execute();
+        conn.close();
+        QVERIFY(conn.features().fromRecordedSteps());
+        const QStringList fromSteps = answers(conn.features(), names);
+        conn.close();
+
+        auto older = database(beforeStep);
+        QVERIFY(older->isValid());
+        FDConnection olderConn;
+        older->configure(&olderConn);
+        QVERIFY(!olderConn.features().fromRecordedSteps());
+        QCOMPARE(fromSteps, answers(olderConn.features(), names));
+        olderConn.close();
+    }
+
+    // The days an upgrade of an older release counted are marked by a
+    // comment on ESTATISTICAS_DIAS: they are recorded as found, not counted
+    // again, and the comment goes, so the database ends as a new one.
+    void daysAnEarlierUpgradeCountedAreRecordedNotCountedAgain_data()
+    {
+        QTest::addColumn<bool>("counted");
+        QTest::newRow("counted by an earlier upgrade") << true;
+        QTest::newRow("never counted") << false;
+    }
+
+    void daysAnEarlierUpgradeCountedAreRecordedNotCountedAgain()
+    {
+        QFETCH(bool, counted);
+        auto db = database(u"0042"_s);
+        QVERIFY(db->isValid());
+        QString output;
+        QVERIFY2(isql(*db, u"INSERT INTO VISITAS (CPF, ID_LOCAL_VISITADO, DATA_VISITA, HORA_VISITA, CRACHA, "
+                           u"HORA_SAIDA, PORTARIA) VALUES ('222', 1, CURRENT_DATE - 10, '09:00:00', 7, "
+                           u"'09:20:00', 'PORTARIA SUL');"_s,
+                      &output),
+                 qPrintable(output));
+        if (counted)
+            QVERIFY2(isql(*db, u"COMMENT ON TABLE ESTATISTICAS_DIAS IS "
+                               u"'Contados: os dias de visitas até a atualização.';"_s,
+                          &output),
+                     qPrintable(output));
+        QVERIFY2(db->upgrade(&output), qPrintable(output));
+        QCOMPARE(output.contains(u"0041-estatisticas-contadas.sql: present"_s), counted);
+        QCOMPARE(output.contains(u"0041-estatisticas-contadas.sql: 9 of 9 rows done"_s), !counted);
+        QVERIFY2(output.contains(u"PASSOS_APLICADOS: %1 steps recorded"_s.arg(stepCount())), qPrintable(output));
+
+        FDConnection conn;
+        db->configure(&conn);
+        // Before this step, the earlier upgrade's steps are found, the others applied now.
+        QCOMPARE(TestDatabase::rows(&conn, {u"SELECT PASSO, TRIM(IIF(APLICADO_EM IS NULL, 'found', 'applied')) "
+                                            u"FROM PASSOS_APLICADOS WHERE PASSO BETWEEN 40 AND 42 ORDER BY PASSO"_s}),
+                 (QList<QStringList>{{u"40"_s, u"found"_s},
+                                     {u"41"_s, counted ? u"found"_s : u"applied"_s},
+                                     {u"42"_s, u"applied"_s}}));
+        QCOMPARE(recordedSteps(&conn), shippedSteps());
+        QCOMPARE(TestDatabase::rows(&conn, {u"SELECT COUNT(*) FROM ESTATISTICAS_DIAS"_s}),
+                 QList<QStringList>{{counted ? u"0"_s : u"1"_s}});
+        conn.close();
+        auto fresh = database();
+        QVERIFY(fresh->isValid());
+        QCOMPARE(metadata(*db), metadata(*fresh));
+    }
+
+    // A database whose record names a step file other than the one here
+    // (changed since it was applied, or one these scripts lack) is refused
+    // before anything is written; once the record matches, the upgrade
+    // goes on.
+    void aRecordedStepThatDiffersFromItsFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("tamper");
+        QTest::addColumn<QString>("undo");
+        QTest::addColumn<QString>("named");
+        QString sha;
+        for (const QStringList &step : shippedSteps())
+            if (step.value(0) == u"12"_s)
+                sha = step.value(2);
+        QVERIFY(!sha.isEmpty());
+        QString changed = sha;
+        changed[0] = changed[0] == u'0' ? u'1' : u'0';
+        QTest::newRow("a step's file changed")
+            << u"UPDATE PASSOS_APLICADOS SET SHA256 = '%1' WHERE PASSO = 12;"_s.arg(changed)
+            << u"UPDATE PASSOS_APLICADOS SET SHA256 = '%1' WHERE PASSO = 12;"_s.arg(sha)
+            << u"step 0012 (0012-visitantes-nome-trigramas.sql) was applied from a file whose SHA-256 is %1"_s.arg(
+                   changed);
+        QTest::newRow("a step these scripts lack")
+            << u"INSERT INTO PASSOS_APLICADOS (PASSO, ARQUIVO, SHA256) VALUES (9999, '9999-passo-novo.sql', '%1');"_s
+                   .arg(QString(64, u'a'))
+            << u"DELETE FROM PASSOS_APLICADOS WHERE PASSO = 9999;"_s
+            << u"records step 9999 (9999-passo-novo.sql)"_s;
+    }
+
+    void aRecordedStepThatDiffersFromItsFileIsRefused()
+    {
+        QFETCH(QString, tamper);
+        QFETCH(QString, undo);
+        QFETCH(QString, named);
+        auto db = database();
+        QVERIFY(db->isValid());
+        // The last step's row missing: an upgrade let through would write it.
+        QString output;
+        QVERIFY2(isql(*db, u"DELETE FROM PASSOS_APLICADOS WHERE PASSO = 46;"_s + tamper, &output), qPrintable(output));
+        FDConnection conn;
+        db->configure(&conn);
+        const QString everyStep = u"SELECT * FROM PASSOS_APLICADOS ORDER BY PASSO"_s;
+        const QList<QStringList> before = TestDatabase::rows(&conn, {everyStep});
+        conn.close();
+        const QString schema = metadata(*db);
+
+        QVERIFY(!db->upgrade(&output));
+        QVERIFY2(output.contains(named), qPrintable(output));
+        QVERIFY2(output.contains(u"checksum mismatch"_s) && output.contains(u"Nothing was changed."_s),
+                 qPrintable(output));
+        QVERIFY2(!output.contains(u": present"_s) && !output.contains(u": applied"_s), qPrintable(output));
+        QCOMPARE(TestDatabase::rows(&conn, {everyStep}), before);
+        conn.close();
+        QCOMPARE(metadata(*db), schema);
+
+        QVERIFY2(isql(*db, undo, &output), qPrintable(output));
+        QVERIFY2(db->upgrade(&output), qPrintable(output));
+        QCOMPARE(output.count(u": present"_s), stepCount());
+        QCOMPARE(recordedSteps(&conn), shippedSteps());
+        QCOMPARE(TestDatabase::rows(&conn, {u"SELECT APLICADO_EM FROM PASSOS_APLICADOS WHERE PASSO = 46"_s}),
+                 QList<QStringList>{{u"<null>"_s}});
+        conn.close();
+    }
+
+    // db/current-schema.sql, checked in, is the schema a new database has:
+    // a change of a step shows there.
+    void theCurrentSchemaFileIsANewDatabases()
+    {
+        auto fresh = database();
+        QVERIFY(fresh->isValid());
+        QFile file(TestDatabase::sourceDir() + u"/db/current-schema.sql"_s);
+        QVERIFY2(file.open(QIODevice::ReadOnly), "db/current-schema.sql is missing: run db/write-current-schema");
+        const QString checkedIn = QString::fromUtf8(file.readAll());
+        const QString made = metadata(*fresh);
+        QVERIFY2(checkedIn == made,
+                 qPrintable(u"db/current-schema.sql differs from the schema db/create-database makes (%1): run "
+                            u"db/write-current-schema and commit db/current-schema.sql with the step"_s.arg(
+                                firstDifference(checkedIn, made))));
     }
 
     // An import of past visits (a site's history) says so in its
