@@ -1,13 +1,10 @@
 // The hosts' accounts on a real database: sign-in, the lockout counted in
 // the database (so that it outlives the service), its end, and the rules of
 // a new password.
-#include "../support/StationFixture.h"
-#include "../support/TestDatabase.h"
+#include "../support/DataFixture.h"
 
 #include "data/FDConnection.h"
-#include "data/FDQuery.h"
 #include "data/HostAccounts.h"
-#include "data/U_DM.h"
 
 #include <QtTest>
 
@@ -23,30 +20,18 @@ class TestHostAccounts : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<StationFixture> m_station;
-    std::unique_ptr<TDM> m_dm;
+    std::unique_ptr<DataFixture> m_data;
     QString m_password;   // the temporary password of host 1, "clara"
 
-    FDConnection &conn() { return *m_dm->FDConn; }
-
-    void execute(const QString &sql)
-    {
-        FDQuery q(&conn(), {sql});
-        q.execute();
-    }
-    QString value(const QString &sql)
-    {
-        return TestDatabase::rows(&conn(), {sql}).value(0).value(0);
-    }
+    FDConnection &conn() { return m_data->connection(); }
+    void execute(const QString &sql) { m_data->execute(sql); }
+    QString value(const QString &sql) { return m_data->value(sql); }
 
 private slots:
     void init()
     {
-        m_db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true);
-        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
-        m_station = std::make_unique<StationFixture>(StationFixture::connection(QString(), m_db->path()));
-        m_dm = std::make_unique<TDM>();
+        m_data = std::make_unique<DataFixture>();
+        QVERIFY2(m_data->isValid(), qPrintable(m_data->error()));
         QVERIFY(conn().features().hostAccounts());
         execute(u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SRA. CLARA', 2)"_s);
         execute(u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('ANA', 4)"_s);
@@ -54,9 +39,7 @@ private slots:
     }
     void cleanup()
     {
-        m_dm.reset();
-        m_station.reset();
-        m_db.reset();
+        m_data.reset();
     }
 
     void aTemporaryPasswordSignsInAndMustBeChanged()

@@ -1,7 +1,6 @@
 // Invitations: their codes, when one lets its guest in and why not, and the
 // counting of each entry in the transaction of its visit, on real databases.
-#include "../support/StationFixture.h"
-#include "../support/TestDatabase.h"
+#include "../support/DataFixture.h"
 
 #include "data/DatabaseError.h"
 #include "data/FDConnection.h"
@@ -135,30 +134,19 @@ class TestInvitations : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<StationFixture> m_station;
+    std::unique_ptr<DataFixture> m_data;
     std::unique_ptr<TDM> m_dm;
 
-    void start()
+    void start(const QString &beforeStep = QString())
     {
-        QFETCH_GLOBAL(int, access);
-        m_db = std::make_unique<TestDatabase>(TestDatabase::Access(access), true);
-        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
-        const QByteArray password = m_db->access() == TestDatabase::Access::Server
-                                        ? "Password=" + TestDatabase::serverPassword().toUtf8() + "\r\n"
-                                        : QByteArray();
-        m_station = std::make_unique<StationFixture>(StationFixture::connection(m_db->server(), m_db->path(), password));
+        m_data = std::make_unique<DataFixture>(DataFixture::accessOfRow(), beforeStep);
+        QVERIFY2(m_data->isValid(), qPrintable(m_data->error()));
         m_dm = std::make_unique<TDM>();
         QVERIFY(m_dm->FDConn->isOpen());
         QVERIFY(m_dm->FDConn->features().invitations());
     }
 
-    QList<QStringList> rows(const QString &sql)
-    {
-        FDConnection other;
-        m_db->configure(&other);
-        return TestDatabase::rows(&other, {sql});
-    }
+    QList<QStringList> rows(const QString &sql) { return m_data->rows(sql); }
 
     // Host 1 of place 2, and an invitation of the guest's document for today.
     int invite(int entries, const QString &document = u"123.456.789-09"_s)
@@ -201,8 +189,7 @@ private slots:
     void cleanup()
     {
         m_dm.reset();
-        m_station.reset();
-        m_db.reset();
+        m_data.reset();
     }
 
     void codes()
@@ -418,9 +405,8 @@ private slots:
         QFETCH_GLOBAL(int, access);
         if (access != int(TestDatabase::Access::Embedded))
             QSKIP("the upgrade steps do not depend on the access");
-        m_db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true, u"0045"_s);
-        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
-        m_station = std::make_unique<StationFixture>(StationFixture::connection(QString(), m_db->path()));
+        m_data = std::make_unique<DataFixture>(TestDatabase::Access::Embedded, u"0045"_s);
+        QVERIFY2(m_data->isValid(), qPrintable(m_data->error()));
         m_dm = std::make_unique<TDM>();
         QVERIFY(m_dm->FDConn->features().invitations());
         QVERIFY(!m_dm->FDConn->features().nightInvitations());

@@ -1,8 +1,7 @@
 // The checks that stop a registration before anything is written, without
 // a window: what the form holds, and what the database says of the badge
 // and the document.
-#include "../support/StationFixture.h"
-#include "../support/TestDatabase.h"
+#include "../support/DataFixture.h"
 
 #include "data/FDConnection.h"
 #include "data/StorableText.h"
@@ -25,15 +24,13 @@ class TestVisitCheck : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<StationFixture> m_station;
+    std::unique_ptr<DataFixture> m_data;
     std::unique_ptr<TDM> m_dm;
 
     void start(const QString &beforeStep = QString())
     {
-        m_db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true, beforeStep);
-        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
-        m_station = std::make_unique<StationFixture>(StationFixture::connection(QString(), m_db->path()));
+        m_data = std::make_unique<DataFixture>(TestDatabase::Access::Embedded, beforeStep);
+        QVERIFY2(m_data->isValid(), qPrintable(m_data->error()));
         m_dm = std::make_unique<TDM>();
         QVERIFY(m_dm->FDConn->isOpen());
     }
@@ -62,8 +59,7 @@ private slots:
     void cleanup()
     {
         m_dm.reset();
-        m_station.reset();
-        m_db.reset();
+        m_data.reset();
     }
 
     void checksInTheirOrder_data()
