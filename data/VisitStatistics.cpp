@@ -215,13 +215,65 @@ QTime leavingTime(const QString &text)
     return QTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).isEmpty() ? 0 : m.captured(3).toInt());
 }
 
-Result read(FDConnection &connection, const Filter &filter)
+Result aggregate(const Filter &filter, const QList<GroupRow> &rows, const QList<std::pair<int, QString>> &allPlaces)
 {
     Result r;
     r.grouping = groupingFor(filter.first, filter.last);
     r.byPeriod = emptyBars(filter.first, filter.last, r.grouping);
+    QMap<QDate, int> perDay;
+    QHash<int, PlaceBar> places;
+    for (const GroupRow &row : rows) {
+        if (!row.gatehouse.isEmpty() && !r.gatehouses.contains(row.gatehouse))
+            r.gatehouses.append(row.gatehouse);
+        if (!filter.place.isNull() && row.placeId != filter.place.toInt())
+            continue;
+        if (!filter.gatehouse.isEmpty() && row.gatehouse != filter.gatehouse)
+            continue;
+        r.visits += row.visits;
+        perDay[row.day] += row.visits;
+        r.byWeekday[size_t(row.day.dayOfWeek() - 1)] += row.visits;
+        if (!row.hour.isNull() && row.hour.toInt() >= 0 && row.hour.toInt() < 24)
+            r.byHour[size_t(row.hour.toInt())] += row.visits;
+        for (size_t b = 0; b < r.byStay.size(); ++b)
+            r.byStay[b] += row.byStay[b];
+        r.staySeconds += row.staySeconds;
+        r.stays += row.stays;
+        PlaceBar &bar = places[row.placeId];
+        // A visit may keep the code of a place deleted since.
+        bar.place = row.place.isNull() ? u"Local %1"_s.arg(row.placeId) : row.place.toString();
+        bar.visits += row.visits;
+    }
+    for (PeriodBar &bar : r.byPeriod)
+        for (auto it = perDay.lowerBound(bar.first); it != perDay.end() && it.key() <= bar.last; ++it)
+            bar.visits += it.value();
+
+    r.gatehouses.sort(Qt::CaseInsensitive);
+    QList<PlaceBar> ranked = places.values();
+    std::sort(ranked.begin(), ranked.end(), [](const PlaceBar &a, const PlaceBar &b) {
+        if (a.visits != b.visits)
+            return a.visits > b.visits;
+        return a.place.localeAwareCompare(b.place) < 0;
+    });
+    if (ranked.isEmpty()) {
+        // Nothing counted: the places that could have been, at 0.
+        for (const auto &[id, name] : allPlaces)
+            if (filter.place.isNull() || id == filter.place.toInt())
+                ranked.append({name, 0});
+    }
+    r.places = ranked.mid(0, topPlaces);
+    if (ranked.size() > topPlaces) {
+        PlaceBar others{u"Outros"_s, 0};
+        for (qsizetype i = topPlaces; i < ranked.size(); ++i)
+            others.visits += ranked.at(i).visits;
+        r.places.append(others);
+    }
+    return r;
+}
+
+Result read(FDConnection &connection, const Filter &filter)
+{
     if (filter.first > filter.last)
-        return r;
+        return aggregate(filter, {}, {});
 
     // The distinct visitors take longer than the rest together: they are
     // counted at the same time, over a connection of their own. The first
@@ -261,60 +313,29 @@ Result read(FDConnection &connection, const Filter &filter)
     groups.setParam(u"DESDE"_s, from);
     groups.setParam(u"FIM"_s, filter.last);
     groups.open();
-    QMap<QDate, int> perDay;
-    QHash<int, PlaceBar> places;
+    QList<GroupRow> rows;
+    rows.reserve(groups.recordCount());
     for (int row = 0; row < groups.recordCount(); ++row) {
-        const QString gatehouse = groups.value(row, u"PORTARIA"_s).toString();
-        if (!gatehouse.isEmpty() && !r.gatehouses.contains(gatehouse))
-            r.gatehouses.append(gatehouse);
-        const int id = groups.value(row, u"ID_LOCAL"_s).toInt();
-        if (!filter.place.isNull() && id != filter.place.toInt())
-            continue;
-        if (!filter.gatehouse.isEmpty() && gatehouse != filter.gatehouse)
-            continue;
-        const int n = groups.value(row, u"VISITAS"_s).toInt();
-        const QDate day = groups.value(row, u"DIA"_s).toDate();
-        r.visits += n;
-        perDay[day] += n;
-        r.byWeekday[size_t(day.dayOfWeek() - 1)] += n;
-        const QVariant hour = groups.value(row, u"HORA"_s);
-        if (!hour.isNull() && hour.toInt() >= 0 && hour.toInt() < 24)
-            r.byHour[size_t(hour.toInt())] += n;
-        for (size_t b = 0; b < r.byStay.size(); ++b)
-            r.byStay[b] += groups.value(row, u"F%1"_s.arg(b)).toInt();
-        r.staySeconds += groups.value(row, u"SEGUNDOS"_s).toLongLong();
-        r.stays += groups.value(row, u"PERMANENCIAS"_s).toInt();
-        PlaceBar &bar = places[id];
-        const QVariant name = groups.value(row, u"LOCALIDADE"_s);
-        // A visit may keep the code of a place deleted since.
-        bar.place = name.isNull() ? u"Local %1"_s.arg(id) : name.toString();
-        bar.visits += n;
+        GroupRow g;
+        g.day = groups.value(row, u"DIA"_s).toDate();
+        g.hour = groups.value(row, u"HORA"_s);
+        g.placeId = groups.value(row, u"ID_LOCAL"_s).toInt();
+        g.place = groups.value(row, u"LOCALIDADE"_s);
+        g.gatehouse = groups.value(row, u"PORTARIA"_s).toString();
+        g.visits = groups.value(row, u"VISITAS"_s).toInt();
+        for (size_t b = 0; b < g.byStay.size(); ++b)
+            g.byStay[b] = groups.value(row, u"F%1"_s.arg(b)).toInt();
+        g.staySeconds = groups.value(row, u"SEGUNDOS"_s).toLongLong();
+        g.stays = groups.value(row, u"PERMANENCIAS"_s).toInt();
+        rows.append(g);
     }
     groups.close();
-    for (PeriodBar &bar : r.byPeriod)
-        for (auto it = perDay.lowerBound(bar.first); it != perDay.end() && it.key() <= bar.last; ++it)
-            bar.visits += it.value();
-
-    r.gatehouses.sort(Qt::CaseInsensitive);
-    QList<PlaceBar> ranked = places.values();
-    std::sort(ranked.begin(), ranked.end(), [](const PlaceBar &a, const PlaceBar &b) {
-        if (a.visits != b.visits)
-            return a.visits > b.visits;
-        return a.place.localeAwareCompare(b.place) < 0;
+    // The places are listed only for a period without visits.
+    const bool anyVisit = std::any_of(rows.cbegin(), rows.cend(), [&](const GroupRow &g) {
+        return (filter.place.isNull() || g.placeId == filter.place.toInt())
+               && (filter.gatehouse.isEmpty() || g.gatehouse == filter.gatehouse);
     });
-    if (ranked.isEmpty()) {
-        // Nothing counted: the places that could have been, at 0.
-        for (const auto &[id, name] : placesList(connection))
-            if (filter.place.isNull() || id == filter.place.toInt())
-                ranked.append({name, 0});
-    }
-    r.places = ranked.mid(0, topPlaces);
-    if (ranked.size() > topPlaces) {
-        PlaceBar others{u"Outros"_s, 0};
-        for (qsizetype i = topPlaces; i < ranked.size(); ++i)
-            others.visits += ranked.at(i).visits;
-        r.places.append(others);
-    }
+    Result r = aggregate(filter, rows, anyVisit ? QList<std::pair<int, QString>>() : placesList(connection));
 
     if (firstFromCountedDays) {
         if (counted) {

@@ -81,6 +81,28 @@ struct Result
 // stay figures. Throws DatabaseError.
 Result read(FDConnection &connection, const Filter &filter);
 
+// One row the database gives: the visits of a day, hour, place and
+// gatehouse, their stays by bucket and the stays known.
+struct GroupRow
+{
+    QDate day;
+    QVariant hour;           // null when the entry's hour is not known
+    int placeId = 0;
+    QVariant place;          // the place's name; null for a place deleted since
+    QString gatehouse;
+    int visits = 0;
+    std::array<int, 6> byStay{};
+    qint64 staySeconds = 0;
+    int stays = 0;
+};
+
+// The figures and bars of the period from the rows, without the visitors
+// (read apart): the rows of other places and gatehouses than the filter's
+// only name the gatehouses; with no visit counted, every place of
+// `allPlaces` the filter lets in shows at 0.
+Result aggregate(const Filter &filter, const QList<GroupRow> &rows,
+                 const QList<std::pair<int, QString>> &allPlaces);
+
 // "H h MM min", or "-" for none (minutes below 0).
 QString stayText(int minutes);
 // The leaving text read as a time of day, as the stay figures read it;

@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <future>
+#include <numeric>
 #include <memory>
 #include <thread>
 
@@ -142,6 +143,70 @@ private slots:
     {
         m_conn.reset();
         m_db.reset();
+    }
+
+    // The summing of the database's rows into the figures, without a
+    // database: the filters, the weeks of a long period, an hour not known,
+    // a place deleted since, the eleventh place and beyond as "Outros", and
+    // a period without visits listing its places at 0.
+    void theRowsAreSummedIntoTheFigures()
+    {
+        QFETCH_GLOBAL(int, access);
+        if (access != int(TestDatabase::Access::Embedded))
+            QSKIP("no database is read");
+        using VisitStatistics::GroupRow;
+        const QDate monday(2026, 11, 30);
+        auto row = [](QDate day, QVariant hour, int place, QString gatehouse, int visits) {
+            GroupRow g;
+            g.day = day;
+            g.hour = hour;
+            g.placeId = place;
+            g.place = place == 99 ? QVariant() : QVariant(u"LOCAL %1"_s.arg(place, 2, 10, QChar(u'0')));
+            g.gatehouse = gatehouse;
+            g.visits = visits;
+            g.byStay = {visits, 0, 0, 0, 0, 0};
+            g.staySeconds = 60 * visits;
+            g.stays = visits;
+            return g;
+        };
+        QList<GroupRow> rows{row(monday, 8, 1, u"NORTE"_s, 5), row(monday.addDays(1), QVariant(), 2, u"SUL"_s, 3),
+                             row(monday.addDays(95), 23, 99, u"NORTE"_s, 2)};
+        for (int p = 3; p <= 13; ++p)
+            rows.append(row(monday.addDays(7), 12, p, u"LESTE"_s, 1));
+        VisitStatistics::Filter all{monday, monday.addDays(96), QVariant(), QString()};
+        const VisitStatistics::Result r = VisitStatistics::aggregate(all, rows, {});
+        QCOMPARE(r.grouping, VisitStatistics::Grouping::Week);
+        QCOMPARE(r.visits, 5 + 3 + 2 + 11);
+        QCOMPARE(r.byPeriod.first().visits, 8);
+        QCOMPARE(r.byPeriod.at(1).visits, 11);
+        QCOMPARE(r.byPeriod.last().visits, 2);
+        QCOMPARE(r.byHour[8], 5);
+        QCOMPARE(r.byHour[12], 11);
+        QCOMPARE(r.byHour[23], 2);
+        QCOMPARE(std::accumulate(r.byHour.cbegin(), r.byHour.cend(), 0), 18);   // the hour not known left out
+        QCOMPARE(r.byWeekday[0], 5 + 11);
+        QCOMPARE(r.byWeekday[4], 2);
+        QCOMPARE(r.byStay[0], 21);
+        QCOMPARE(r.averageStayMinutes(), 1);
+        QCOMPARE(r.gatehouses, (QStringList{u"LESTE"_s, u"NORTE"_s, u"SUL"_s}));
+        QCOMPARE(r.places.size(), VisitStatistics::topPlaces + 1);
+        QCOMPARE(r.places.first().place, u"LOCAL 01"_s);
+        QCOMPARE(r.places.at(2).place, u"Local 99"_s);
+        QCOMPARE(r.places.last().place, u"Outros"_s);
+        QCOMPARE(r.places.last().visits, 4);
+
+        VisitStatistics::Filter south = all;
+        south.gatehouse = u"SUL"_s;
+        const VisitStatistics::Result s = VisitStatistics::aggregate(south, rows, {});
+        QCOMPARE(s.visits, 3);
+        QCOMPARE(s.gatehouses, r.gatehouses);   // every gatehouse still offered
+        VisitStatistics::Filter none = all;
+        none.place = 50;
+        const VisitStatistics::Result n = VisitStatistics::aggregate(none, rows, {{50, u"SALA"_s}, {51, u"HALL"_s}});
+        QCOMPARE(n.visits, 0);
+        QCOMPARE(n.places.size(), 1);
+        QCOMPARE(n.places.first().place, u"SALA"_s);
+        QCOMPARE(n.places.first().visits, 0);
     }
 
     void everyFigureOfAKnownPeriod()
