@@ -1,7 +1,6 @@
 // The desk's named queries on a real database: the fields each returns, in
 // order, and which visits the joined lists keep.
-#include "../support/StationFixture.h"
-#include "../support/TestDatabase.h"
+#include "../support/DataFixture.h"
 
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
@@ -20,8 +19,7 @@ class TestCatalogue : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<StationFixture> m_station;
+    std::unique_ptr<DataFixture> m_data;
     std::unique_ptr<TDM> m_dm;
 
     void visitor(const QString &cpf, const QString &nome)
@@ -58,9 +56,8 @@ class TestCatalogue : public QObject
 private slots:
     void init()
     {
-        m_db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true);
-        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
-        m_station = std::make_unique<StationFixture>(StationFixture::connection(QString(), m_db->path()));
+        m_data = std::make_unique<DataFixture>();
+        QVERIFY2(m_data->isValid(), qPrintable(m_data->error()));
         m_dm = std::make_unique<TDM>();
         QVERIFY(m_dm->FDConn->isOpen());
     }
@@ -68,8 +65,7 @@ private slots:
     void cleanup()
     {
         m_dm.reset();
-        m_station.reset();
-        m_db.reset();
+        m_data.reset();
     }
 
     void queriesReturnTheirFieldsInOrder_data()

@@ -1,8 +1,7 @@
 // Anonymisation of one person and retention runs on real databases: what
 // changes and what stays, refusals, batches and cancellation, the audit,
 // and a database of an older release without the privacy objects.
-#include "../support/StationFixture.h"
-#include "../support/TestDatabase.h"
+#include "../support/DataFixture.h"
 
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
@@ -20,8 +19,7 @@ class TestPrivacy : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<StationFixture> m_station;
+    std::unique_ptr<DataFixture> m_data;
     std::unique_ptr<TDM> m_dm;
 
     FDConnection &conn() { return *m_dm->FDConn; }
@@ -101,9 +99,8 @@ class TestPrivacy : public QObject
 
     void start(const QString &beforeStep = QString())
     {
-        m_db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true, beforeStep);
-        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
-        m_station = std::make_unique<StationFixture>(StationFixture::connection(QString(), m_db->path()));
+        m_data = std::make_unique<DataFixture>(TestDatabase::Access::Embedded, beforeStep);
+        QVERIFY2(m_data->isValid(), qPrintable(m_data->error()));
         m_dm = std::make_unique<TDM>();
         QVERIFY(m_dm->FDConn->isOpen());
     }
@@ -112,8 +109,7 @@ private slots:
     void cleanup()
     {
         m_dm.reset();
-        m_station.reset();
-        m_db.reset();
+        m_data.reset();
     }
 
     void anonymisingOnePersonKeepsTheVisitsCountedAndForgetsThePerson()
@@ -371,7 +367,7 @@ private slots:
         QVERIFY(!Privacy::objectsPresent(conn()));
         m_dm.reset();
         QString output;
-        QVERIFY2(m_db->upgrade(&output), qPrintable(output));
+        QVERIFY2(m_data->database().upgrade(&output), qPrintable(output));
         m_dm = std::make_unique<TDM>();
         QVERIFY(Privacy::objectsPresent(conn()));
     }

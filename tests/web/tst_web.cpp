@@ -2,15 +2,13 @@
 // database, spoken to over HTTP as nginx forwards a browser's requests: the
 // whole path of a host, and each rule of its security.
 #define ZX_USE_UTF8   // decoded text as UTF-8
-#include "../support/StationFixture.h"
-#include "../support/TestDatabase.h"
+#include "../support/DataFixture.h"
 
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
 #include "data/HostAccounts.h"
 #include "data/IniFile.h"
 #include "data/Invitations.h"
-#include "data/U_DM.h"
 #include "web/Portal.h"
 #include "web/Sessions.h"
 #include "web/SignInGuard.h"
@@ -114,9 +112,7 @@ class TestWeb : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<StationFixture> m_station;
-    std::unique_ptr<TDM> m_dm;
+    std::unique_ptr<DataFixture> m_data;
     std::unique_ptr<Portal> m_portal;
     std::thread m_serving;
     std::atomic<qint64> m_now{1'800'000'000};
@@ -209,15 +205,9 @@ class TestWeb : public QObject
         return b;
     }
 
-    void execute(const QString &sql)
-    {
-        FDQuery q(m_dm->FDConn, {sql});
-        q.execute();
-    }
-    QString value(const QString &sql)
-    {
-        return TestDatabase::rows(m_dm->FDConn, {sql}).value(0).value(0);
-    }
+    FDConnection &connection() { return m_data->connection(); }
+    void execute(const QString &sql) { m_data->execute(sql); }
+    QString value(const QString &sql) { return m_data->value(sql); }
 
     // A host that has changed its password: signed in, on its own pages.
     Browser signedIn(const QString &user = u"clara"_s, const QString &password = u"ipê-amarelo-22"_s)
@@ -235,19 +225,14 @@ class TestWeb : public QObject
     // 127.0.0.1 where another program (isql) must reach the same file.
     void start(TestDatabase::Access access)
     {
-        m_db = std::make_unique<TestDatabase>(access, true);
-        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
-        const QByteArray password = access == TestDatabase::Access::Server
-                                        ? "Password=" + TestDatabase::serverPassword().toUtf8() + "\r\n"
-                                        : QByteArray();
-        m_station = std::make_unique<StationFixture>(StationFixture::connection(m_db->server(), m_db->path(), password));
-        m_dm = std::make_unique<TDM>();
+        m_data = std::make_unique<DataFixture>(access);
+        QVERIFY2(m_data->isValid(), qPrintable(m_data->error()));
         execute(u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SRA. CLARA', 2)"_s);
         execute(u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SR. MENDES', 4)"_s);
-        m_clara = HostAccounts::newTemporaryPassword(*m_dm->FDConn, 1, u"clara"_s);
+        m_clara = HostAccounts::newTemporaryPassword(connection(), 1, u"clara"_s);
         // Mendes has chosen his password already; Clara has not.
-        const QString mendes = HostAccounts::newTemporaryPassword(*m_dm->FDConn, 2, u"mendes"_s);
-        QCOMPARE(HostAccounts::changePassword(*m_dm->FDConn, 2, mendes, u"jacarandá-roxo-9"_s, u"jacarandá-roxo-9"_s),
+        const QString mendes = HostAccounts::newTemporaryPassword(connection(), 2, u"mendes"_s);
+        QCOMPARE(HostAccounts::changePassword(connection(), 2, mendes, u"jacarandá-roxo-9"_s, u"jacarandá-roxo-9"_s),
                  HostAccounts::Change::Done);
         m_log.clear();
         Portal::setLog([this](const QString &line) {
@@ -279,7 +264,7 @@ class TestWeb : public QObject
         env.insert(u"ISC_USER"_s, u"SYSDBA"_s);
         env.insert(u"ISC_PASSWORD"_s, TestDatabase::serverPassword());
         tool.setProcessEnvironment(env);
-        tool.start(u"isql-fb"_s, {u"-q"_s, u"-b"_s, m_db->target()});
+        tool.start(u"isql-fb"_s, {u"-q"_s, u"-b"_s, m_data->database().target()});
         tool.write(sql.toUtf8() + "\nCOMMIT;\n");
         tool.closeWriteChannel();
         if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
@@ -292,9 +277,7 @@ class TestWeb : public QObject
         m_portal->stop();
         m_serving.join();
         m_portal.reset();
-        m_dm.reset();
-        m_station.reset();
-        m_db.reset();
+        m_data.reset();
     }
 
 private slots:
@@ -355,7 +338,7 @@ private slots:
         QCOMPARE(value(u"SELECT TRIM(CODIGO_HASH) FROM CONVITES"_s), Invitations::codeHash(code));
         QCOMPARE(value(u"SELECT CPF || '|' || NOME || '|' || CRIADO_POR || '|' || DIAS_SEMANA FROM CONVITES"_s),
                  u"52998224725|OTÁVIO REIS|WEB|SSNNNNN"_s);
-        const Invitations::Invitation stored = Invitations::byCode(*m_dm->FDConn, code);
+        const Invitations::Invitation stored = Invitations::byCode(connection(), code);
         QCOMPARE(stored.hostId, 1);
         QCOMPARE(stored.placeId, 2);
 
@@ -377,8 +360,8 @@ private slots:
         const QRegularExpressionMatch again =
             QRegularExpression(u"<p class=\"codigo\">([\\d ]{24})</p>"_s).match(text(r->body));
         QVERIFY(again.hasMatch());
-        QCOMPARE(Invitations::byCode(*m_dm->FDConn, code).id, 0);
-        QCOMPARE(Invitations::byCode(*m_dm->FDConn, again.captured(1).remove(u' ')).id, stored.id);
+        QCOMPARE(Invitations::byCode(connection(), code).id, 0);
+        QCOMPARE(Invitations::byCode(connection(), again.captured(1).remove(u' ')).id, stored.id);
 
         // Cancelled.
         r = b.post(u"/convites/%1/cancelar"_s.arg(stored.id), {});
@@ -519,7 +502,7 @@ private slots:
         theirs.hostId = 1;
         theirs.guest = u"CONVIDADO DA CLARA"_s;
         theirs.first = theirs.last = QDate::currentDate().addDays(1);
-        Invitations::create(*m_dm->FDConn, theirs, u"PORTARIA"_s);
+        Invitations::create(connection(), theirs, u"PORTARIA"_s);
         const QString before = value(u"SELECT TRIM(CODIGO_HASH) || TRIM(SITUACAO) FROM CONVITES"_s);
         Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
         QVERIFY(!b.lastPage.contains(u"CONVIDADO DA CLARA"_s));
@@ -786,7 +769,7 @@ private slots:
         again.address = "10.0.4.1";
         QVERIFY(!again.signIn(u"mendes"_s, u"jacarandá-roxo-9"_s));
         QVERIFY(again.lastPage.contains(u"Acesso bloqueado"_s));
-        QVERIFY(HostAccounts::signIn(*m_dm->FDConn, u"mendes"_s, u"jacarandá-roxo-9"_s).result
+        QVERIFY(HostAccounts::signIn(connection(), u"mendes"_s, u"jacarandá-roxo-9"_s).result
                 == HostAccounts::SignIn::Result::Ok);   // the password was not changed
     }
 
@@ -867,7 +850,7 @@ private slots:
         if (tool)
             QCOMPARE(isql(change.arg(HostAccounts::hash(u"outra-senha-forte"_s)) + u";"_s), QString());
         else if (change == u"temporary"_s)
-            HostAccounts::newTemporaryPassword(*m_dm->FDConn, 2, u"mendes"_s);
+            HostAccounts::newTemporaryPassword(connection(), 2, u"mendes"_s);
         else
             execute(change);
         const QString today = QDate::currentDate().toString(Qt::ISODate);
@@ -975,7 +958,7 @@ private slots:
     {
         Portal second;
         QVERIFY(!second.bind(u"127.0.0.1"_s, m_portal->port()));
-        QDir folder(m_db->folder());
+        QDir folder(m_data->database().folder());
         IniFile station(folder.filePath(u"Conexao.ini"_s));
         QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + u"/Conexao.ini"_s, station.fileName()));
         station.writeString(u"Web"_s, u"Porta"_s, QString::number(m_portal->port()));
@@ -1012,7 +995,7 @@ private slots:
         i.guest = u"<SCRIPT>ALERT(1)</SCRIPT>"_s;
         i.obs = u"<img src=x onerror=alert(2)>"_s;
         i.first = i.last = QDate::currentDate();
-        Invitations::create(*m_dm->FDConn, i, u"PORTARIA"_s);
+        Invitations::create(connection(), i, u"PORTARIA"_s);
         Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
         QVERIFY(b.lastPage.contains(u"&lt;SCRIPT&gt;ALERT(1)&lt;/SCRIPT&gt;"_s));
         QVERIFY(!b.lastPage.contains(u"<script>"_s, Qt::CaseInsensitive));
