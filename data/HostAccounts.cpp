@@ -40,6 +40,14 @@ void initialise()
         throw std::runtime_error("libsodium could not start");
 }
 
+// Whether a user name (normalised) may be one the database holds: no
+// longer than the column and in its character set. Any other is asked
+// nothing, as an unknown name.
+bool storableUser(const QString &name)
+{
+    return name.size() <= maxUserLength && StorableText::fits(name);
+}
+
 // A hash no password matches, checked when there is no account, so that a
 // wrong user takes as long to refuse as a wrong password.
 const QString &decoy()
@@ -134,7 +142,7 @@ SignIn signIn(FDConnection &connection, const QString &user, const QString &pass
     // No stored name is like these: answered as any unknown name, after the
     // same work, without asking the database what it cannot hold.
     const QString name = normalisedUser(user);
-    const bool storable = name.size() <= maxUserLength && StorableText::fits(name);
+    const bool storable = storableUser(name);
     FDQuery q(&connection, {u"SELECT ID, NOME, SENHA, TROCAR_SENHA,"_s,
                             u"  IIF(BLOQUEADO_ATE > CURRENT_TIMESTAMP, 1, 0) AS BLOQUEADO"_s,
                             u"FROM ANFITRIOES WHERE USUARIO = :USUARIO AND ATIVO = 'S'"_s});
@@ -171,7 +179,7 @@ SignIn signIn(FDConnection &connection, const QString &user, const QString &pass
 void lock(FDConnection &connection, const QString &user)
 {
     const QString name = normalisedUser(user);
-    if (name.size() > maxUserLength || !StorableText::fits(name))
+    if (!storableUser(name))
         return;
     FDQuery q(&connection, {u"UPDATE ANFITRIOES SET BLOQUEADO_ATE ="_s,
                             u"  DATEADD(CAST(:MINUTOS AS INTEGER) MINUTE TO CURRENT_TIMESTAMP)"_s,

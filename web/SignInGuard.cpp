@@ -52,10 +52,7 @@ bool SignInGuard::settle(const QString &user, const QString &address, bool faile
 {
     std::lock_guard lock(m_mutex);
     const qint64 now = m_clock();
-    Count &here = m_byAddress[key(user, address)];
-    Count &everywhere = m_byName[user];
-    here.pending = qMax(0, here.pending - 1);
-    everywhere.pending = qMax(0, everywhere.pending - 1);
+    auto [here, everywhere] = settled(user, address);
     if (!failed) {
         // The password is known at this address; the others still count.
         here.failures.clear();
@@ -71,8 +68,14 @@ bool SignInGuard::settle(const QString &user, const QString &address, bool faile
 void SignInGuard::release(const QString &user, const QString &address)
 {
     std::lock_guard lock(m_mutex);
+    settled(user, address);
+}
+
+std::pair<SignInGuard::Count &, SignInGuard::Count &> SignInGuard::settled(const QString &user, const QString &address)
+{
     Count &here = m_byAddress[key(user, address)];
     Count &everywhere = m_byName[user];
     here.pending = qMax(0, here.pending - 1);
     everywhere.pending = qMax(0, everywhere.pending - 1);
+    return {here, everywhere};
 }

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <utility>
 
 // Failed sign-ins (and wrong current passwords on the password page),
 // counted in the service's memory per user name and client address, for
@@ -43,6 +44,9 @@ private:
         int size(qint64 now);
     };
     void sweep(qint64 now);
+    // The counts of the name at the address and everywhere, with the
+    // attempt's place given back (the mutex held).
+    std::pair<Count &, Count &> settled(const QString &user, const QString &address);
 
     Clock m_clock;
     std::mutex m_mutex;
