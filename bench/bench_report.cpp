@@ -104,8 +104,8 @@ int main(int argc, char **argv)
     // Read as the period reports window reads it: a batch at a time, the
     // rows of each page released once it is drawn.
     period.setFetchOnDemand(100);
-    period.setParam(0, QDate(2026, 2, 1));
-    period.setParam(1, QDate(2026, 2, 28));
+    period.setParam(u"D1"_s, QDate(2026, 2, 1));
+    period.setParam(u"D2"_s, QDate(2026, 2, 28));
     QElapsedTimer timer;
     timer.start();
     period.open();

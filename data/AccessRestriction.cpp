@@ -18,7 +18,7 @@ std::optional<QString> reason(FDQuery &query, const QString &document)
     if (!kept(query))
         return std::nullopt;
     query.close();
-    query.setParam(0, document);
+    query.setParam(u"CPF"_s, document);
     query.open();
     query.first();
     std::optional<QString> found;

@@ -81,9 +81,11 @@ QDateTime FDConnection::serverNow()
     QDateTime now;
     runInTransaction(
         [&](QSqlQuery &query) {
-            if (!query.exec(u"SELECT CURRENT_TIMESTAMP(0) FROM RDB$DATABASE"_s) || !query.next())
+            // The procedure every program reads the clock through, so that a
+            // site (or a test) that adjusts it adjusts it for all of them.
+            if (!query.exec(u"EXECUTE PROCEDURE DATA_HORA_SERVER"_s) || !query.next())
                 return query.lastError();
-            now = query.value(0).toDateTime();
+            now = QDateTime(query.value(0).toDate(), query.value(1).toTime());
             return QSqlError();
         },
         Ending::RollBack);

@@ -158,7 +158,7 @@ void TDM::LocalizaVisitante(const QString &documento)
     if (qryLocaliza->sqlLines() != sql)
         qryLocaliza->setSql(sql);
     qryLocaliza->close();
-    qryLocaliza->setParam(0, documento);
+    qryLocaliza->setParam(u"CPF"_s, documento);
     qryLocaliza->open();
     qryLocaliza->first();
 }

@@ -25,7 +25,7 @@ bool badgeOpen(TDM &dm, int badge)
 {
     FDQuery *q = dm.qryNroCrachaAberto;
     q->close();
-    q->setParam(0, badge);
+    q->setParam(u"CRACHA"_s, badge);
     q->open();
     q->first();
     return !q->isEmpty();
@@ -144,7 +144,7 @@ static int &confirmedThisSecond(QDate date, QTime time, const QString &key)
     return counts[key];
 }
 
-Outcome record(TDM &dm, const VisitRecord &visit)
+Outcome record(TDM &dm, const VisitRecord &visit, QDateTime *recordedAt)
 {
     const QString document = DocumentNumber::normalised(visit.document);
     // All or nothing: a text the database cannot hold in the visit would
@@ -167,14 +167,16 @@ Outcome record(TDM &dm, const VisitRecord &visit)
     visitor->setParam(u"VECTO_INTEGRACAO"_s, visit.deadline);
     visitor->execProc();
 
-    dm.SP_DataHora_Server->execProc();
+    const QDateTime now = dm.FDConn->serverNow();
+    if (recordedAt)
+        *recordedAt = now;
 
     StoredProc *call = dm.SP_GravaVisita;
     call->setParam(u"CPF"_s, document);
     call->setParam(u"ID_LOCAL_VISITADO"_s, visit.placeId);
     call->setParam(u"VISITADO"_s, text(visit.visited));
-    const QDate date = dm.SP_DataHora_Server->param(u"DATA"_s).toDate();
-    const QTime time = dm.SP_DataHora_Server->param(u"HORA"_s).toTime();
+    const QDate date = now.date();
+    const QTime time = now.time();
     call->setParam(u"DATA_VISITA"_s, date);
     call->setParam(u"HORA_VISITA"_s, time);
     call->setParam(u"CRACHA"_s, visit.badge);
@@ -231,12 +233,12 @@ Outcome record(TDM &dm, const VisitRecord &visit)
 
 void checkOut(TDM &dm, const QString &document, int badge)
 {
-    dm.SP_DataHora_Server->execProc();
+    const QTime now = dm.FDConn->serverNow().time();
     StoredProc *call = dm.SP_BaixaCracha;
     call->setParam(u"CPF"_s, document);
     call->setParam(u"CRACHA"_s, badge);
     call->setParam(u"SITUACAO_CRACHA"_s, u"FECHADO"_s);
-    const QString leaving = DateText::formatTime(dm.SP_DataHora_Server->param(u"HORA"_s).toTime());
+    const QString leaving = DateText::formatTime(now);
     call->setParam(u"HORA_SAIDA"_s, leaving);
     try {
         call->execProc();

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
@@ -74,8 +75,9 @@ bool badgeOpen(TDM &dm, int badge);
 // connection is lost after the visit's commit was asked for, the desk
 // reconnects (trying for a few seconds while the server comes back) and
 // looks for its own visit: found, the registration succeeded; not found,
-// the failure is thrown.
-Outcome record(TDM &dm, const VisitRecord &visit);
+// the failure is thrown. recordedAt, when given, receives the server's date
+// and time the visit was recorded with.
+Outcome record(TDM &dm, const VisitRecord &visit, QDateTime *recordedAt = nullptr);
 
 // Closes the visitor's open visit holding the badge, with the server's time
 // as the time of leaving. An answer lost after the commit was asked for is

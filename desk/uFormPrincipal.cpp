@@ -578,8 +578,9 @@ void TFormPrincipal::GravaVisitante()
     visit.invitation = m_convite;
 
     VisitRegistration::Outcome outcome;
+    QDateTime gravadaEm;
     try {
-        outcome = VisitRegistration::record(*DM, visit);
+        outcome = VisitRegistration::record(*DM, visit, &gravadaEm);
     } catch (const DatabaseError &e) {
         // Restricted by another station after this desk's own check.
         const auto motivo = AccessRestriction::refusalReason(e);
@@ -597,9 +598,8 @@ void TFormPrincipal::GravaVisitante()
     if (outcome == VisitRegistration::Outcome::RegisteredWithoutInvitation) {
         // Why, at the visit's own date and time.
         const Invitations::Invitation convite = Invitations::byId(*DM->FDConn, m_convite);
-        const QDate dia = DM->SP_DataHora_Server->param(u"DATA"_s).toDate();
-        const Invitations::State estado =
-            Invitations::stateAt(convite, dia, DM->SP_DataHora_Server->param(u"HORA"_s).toTime());
+        const QDate dia = gravadaEm.date();
+        const Invitations::State estado = Invitations::stateAt(convite, dia, gravadaEm.time());
         // Holding again now, it was used up by a desk that was a moment ahead.
         const QString motivo = estado == Invitations::State::Holds
                                    ? Invitations::reason(Invitations::State::UsedUp, convite, dia)

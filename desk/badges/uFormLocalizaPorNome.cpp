@@ -152,9 +152,9 @@ void TForm_LocalizaPorNome::btFichaVisitanteClick()
 
         FDQuery *q = DM->qryVisitasDoVisitante;
         q->close();
-        q->setParam(0, m_wcpf);
-        q->setParam(1, DateText::parse(mskDataInicial->text()));
-        q->setParam(2, DateText::parse(mskDataFinal->text()));
+        q->setParam(u"WCPF"_s, m_wcpf);
+        q->setParam(u"D1"_s, DateText::parse(mskDataInicial->text()));
+        q->setParam(u"D2"_s, DateText::parse(mskDataFinal->text()));
         q->open();
         q->first();
         if (q->isEmpty())

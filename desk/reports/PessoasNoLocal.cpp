@@ -1,5 +1,6 @@
 #include "desk/reports/PessoasNoLocal.h"
 
+#include "data/FDConnection.h"
 #include "data/FDQuery.h"
 #include "data/StoredProc.h"
 #include "data/U_DM.h"
@@ -31,9 +32,9 @@ void imprime(const QString &portaria, QWidget *parent)
 
     // One reading of the server's clock: the time printed and the day whose
     // visits without a badge are listed.
-    DM->SP_DataHora_Server->execProc();
-    const QDate hoje = DM->SP_DataHora_Server->param(u"DATA"_s).toDate();
-    const QTime agora = DM->SP_DataHora_Server->param(u"HORA"_s).toTime();
+    const QDateTime servidor = DM->FDConn->serverNow();
+    const QDate hoje = servidor.date();
+    const QTime agora = servidor.time();
 
     comCracha->close();
     semCracha->close();

@@ -150,30 +150,30 @@ private slots:
 
         FDQuery *period = m_dm->qryVisitasPorData;
         period->close();
-        period->setParam(0, QDate(2026, 3, 1));
-        period->setParam(1, QDate(2026, 3, 31));   // both ends included
+        period->setParam(u"D1"_s, QDate(2026, 3, 1));
+        period->setParam(u"D2"_s, QDate(2026, 3, 31));   // both ends included
         period->open();
         QCOMPARE(column(period, u"CPF"_s), (QStringList{u"A"_s, u"B"_s}));
 
         period->close();
-        period->setParam(0, QDate(2026, 4, 1));
-        period->setParam(1, QDate(2026, 3, 1));    // first after last
+        period->setParam(u"D1"_s, QDate(2026, 4, 1));
+        period->setParam(u"D2"_s, QDate(2026, 3, 1));    // first after last
         period->open();
         QVERIFY(period->isEmpty());
 
         FDQuery *place = m_dm->qryVisitasPorDataPorLocalidade;
         place->close();
-        place->setParam(0, QDate(2026, 1, 1));
-        place->setParam(1, QDate(2026, 12, 31));
-        place->setParam(2, 2);
+        place->setParam(u"WDATA_INI"_s, QDate(2026, 1, 1));
+        place->setParam(u"WDATA_FIN"_s, QDate(2026, 12, 31));
+        place->setParam(u"WID"_s, 2);
         place->open();
         QCOMPARE(column(place, u"DATA_VISITA"_s), (QStringList{u"2026-03-31"_s, u"2026-04-01"_s}));
 
         FDQuery *history = m_dm->qryVisitasDoVisitante;
         history->close();
-        history->setParam(0, u"A"_s);
-        history->setParam(1, QDate(2000, 1, 1));
-        history->setParam(2, QDate(2026, 12, 31));
+        history->setParam(u"WCPF"_s, u"A"_s);
+        history->setParam(u"D1"_s, QDate(2000, 1, 1));
+        history->setParam(u"D2"_s, QDate(2026, 12, 31));
         history->open();
         QCOMPARE(history->recordCount(), 1);
         QCOMPARE(history->fieldByName(u"LOCALIDADE"_s).toString(), u"ADMINISTRAÇÃO"_s);

@@ -140,8 +140,8 @@ private slots:
         for (int i = 0; i < 40; ++i)
             DeskFixture::storeVisit(u"12345678909"_s, 0, 1, QDate::currentDate(), QTime(7, i));
         DM->qryVisitasPorData->close();
-        DM->qryVisitasPorData->setParam(0, QDate::currentDate());
-        DM->qryVisitasPorData->setParam(1, QDate::currentDate());
+        DM->qryVisitasPorData->setParam(u"D1"_s, QDate::currentDate());
+        DM->qryVisitasPorData->setParam(u"D2"_s, QDate::currentDate());
         DM->qryVisitasPorData->open();
         const Report::Renderer report(ReportLayouts::visitantePorPeriodo(), DM->DS_VisitasPorData);
         ReportPreview preview(report);
