@@ -300,6 +300,59 @@ void cancel(FDConnection &connection, int id)
         refuseChange(connection, id);
 }
 
+QString cancelledInvitation()
+{
+    return u"Este convite foi cancelado e não pode ser alterado."_s;
+}
+
+void change(FDConnection &connection, const Invitation &changed)
+{
+    const Invitation stored = byId(connection, changed.id);
+    if (stored.id == 0)
+        throw DatabaseError(u"Convite não encontrado."_s);
+    if (stored.cancelled)
+        throw DatabaseError(cancelledInvitation());
+    Invitation next = stored;
+    next.first = changed.first;
+    next.last = changed.last;
+    next.weekdays = changed.weekdays;
+    next.from = changed.from;
+    next.to = changed.to;
+    next.entries = changed.entries;
+    next.obs = changed.obs.trimmed().left(200);
+    FDQuery clock(&connection, {u"SELECT CURRENT_DATE AS HOJE FROM RDB$DATABASE"_s});
+    clock.open();
+    const QDate today = clock.value(0, u"HOJE"_s).toDate();
+    clock.close();
+    if (const Refusal refused = changeRefusal(next, stored, today, connection.features().nightInvitations()))
+        throw DatabaseError(refused.text);
+    // Entries used by a desk since the reading above are counted by the
+    // statement itself.
+    FDQuery q(&connection,
+              {u"UPDATE CONVITES SET DATA_INICIO = :INICIO, DATA_FIM = :FIM, DIAS_SEMANA = :DIAS,"_s,
+               u"  HORA_INICIO = :DE, HORA_FIM = :ATE, ENTRADAS = :ENTRADAS, OBS = :OBS"_s,
+               u"WHERE ID = :ID AND SITUACAO <> 'CANCELADO'"_s,
+               u"  AND (:ENTRADAS_OU_ZERO = 0 OR ENTRADAS_USADAS <= :LIMITE)"_s, ofActiveHost});
+    q.setParam(u"INICIO"_s, next.first);
+    q.setParam(u"FIM"_s, next.last);
+    q.setParam(u"DIAS"_s, next.weekdays.isEmpty() ? QVariant() : QVariant(next.weekdays));
+    q.setParam(u"DE"_s, next.from);
+    q.setParam(u"ATE"_s, next.to);
+    q.setParam(u"ENTRADAS"_s, next.entries);
+    q.setParam(u"OBS"_s, next.obs.isEmpty() ? QVariant() : QVariant(next.obs));
+    q.setParam(u"ID"_s, next.id);
+    q.setParam(u"ENTRADAS_OU_ZERO"_s, next.entries);
+    q.setParam(u"LIMITE"_s, next.entries);
+    if (q.execute() == 1)
+        return;
+    const Invitation now = byId(connection, changed.id);
+    if (now.cancelled)
+        throw DatabaseError(cancelledInvitation());
+    if (now.id != 0 && next.entries != 0 && now.used > next.entries)
+        throw DatabaseError(changeRefusal(next, now, today).text);
+    refuseChange(connection, changed.id);
+}
+
 QList<Host> activeHosts(FDConnection &connection)
 {
     FDQuery q(&connection, {u"SELECT A.ID, A.NOME, A.ID_LOCALIDADE, L.LOCALIDADE FROM ANFITRIOES A"_s,
@@ -322,6 +375,23 @@ QString weekdaysMessage()
 QString inactiveHost()
 {
     return u"Este anfitrião foi desativado: seus convites não podem ser criados nem alterados."_s;
+}
+
+Refusal changeRefusal(const Invitation &changed, const Invitation &stored, const QDate &today, bool nightsAllowed)
+{
+    // Under way since a day already past: checked as if it began today.
+    Invitation asNew = changed;
+    if (changed.first.isValid() && changed.first < today && changed.first == stored.first) {
+        if (changed.last.isValid() && changed.last < today)
+            return {Refusal::Field::Period, u"O último dia não pode estar no passado."_s};
+        asNew.first = today;
+    }
+    if (const Refusal refused = refusal(asNew, today, nightsAllowed))
+        return refused;
+    if (changed.entries != 0 && changed.entries < stored.used)
+        return {Refusal::Field::Entries,
+                u"Este convite já foi usado %1 vezes: informe pelo menos %1 entradas, ou sem limite."_s.arg(stored.used)};
+    return {};
 }
 
 Refusal refusal(const Invitation &invitation, const QDate &today, bool nightsAllowed)

@@ -125,6 +125,19 @@ struct Refusal
 inline constexpr int maxDays = 90;
 inline constexpr int maxEntries = 999;
 Refusal refusal(const Invitation &invitation, const QDate &today, bool nightsAllowed = true);
+// Why an invitation as stored cannot take the changes: the same rules as a
+// new one, but a first day already past may stay as it was (an invitation
+// under way), and the entries cannot fall below those already used.
+Refusal changeRefusal(const Invitation &changed, const Invitation &stored, const QDate &today,
+                      bool nightsAllowed = true);
+
+// Changes an invitation's days, hours, weekdays, entries and remarks; its
+// guest, document, code and entries used stay. Refused (thrown as
+// DatabaseError, nothing changed) when changeRefusal() has a reason, when it
+// is cancelled, or when its host is not active.
+void change(FDConnection &connection, const Invitation &changed);
+// The sentence of a change asked of a cancelled invitation.
+QString cancelledInvitation();
 
 // Stores a new invitation of the host (for the host's place) and gives
 // its code, which is stored only as its hash: the one moment it can be

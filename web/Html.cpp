@@ -38,15 +38,22 @@ Safe page(const QString &title, const Safe &body, const QString &signedIn, const
     heading += literal(u"</header>");
     return literal(u"<!DOCTYPE html>\n<html lang=\"pt-BR\"><head><meta charset=\"utf-8\">"
                    u"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-                   u"<title>%1</title><link rel=\"stylesheet\" href=\"/estilo.css\"></head><body>%2"
-                   u"<main><h1>%1</h1>%3</main></body></html>\n")
+                   u"<title>%1 — Portal dos anfitriões</title><link rel=\"stylesheet\" href=\"/estilo.css\"></head>"
+                   u"<body><a class=\"pular\" href=\"#conteudo\">Pular para o conteúdo</a>%2"
+                   u"<main id=\"conteudo\" tabindex=\"-1\"><h1>%1</h1>%3</main></body></html>\n")
         .arg(escape(title), heading, body);
+}
+
+QString sentence(const QString &text)
+{
+    static const QString desk = QStringLiteral(" !!!");
+    return text.endsWith(desk) ? text.chopped(desk.size()) + u'.' : text;
 }
 
 Safe message(Kind kind, const QString &text)
 {
     return literal(u"<p class=\"%1\" role=\"alert\">%2</p>")
-        .arg(kind == Kind::Error ? literal(u"erro") : literal(u"ok"), escape(text));
+        .arg(kind == Kind::Error ? literal(u"erro") : literal(u"ok"), escape(sentence(text)));
 }
 
 Safe tokenField(const QString &token)
@@ -54,13 +61,26 @@ Safe tokenField(const QString &token)
     return literal(u"<input type=\"hidden\" name=\"token\" value=\"%1\">").arg(escape(token));
 }
 
+namespace {
+
+QByteArray resource(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
 QByteArray styleSheet()
 {
-    static const QByteArray css = [] {
-        QFile file(u":/web/estilo.css"_s);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
+    static const QByteArray css = resource(u":/web/estilo.css"_s);
     return css;
+}
+
+QByteArray script()
+{
+    static const QByteArray js = resource(u":/web/portal.js"_s);
+    return js;
 }
 
 } // namespace Html

@@ -59,21 +59,27 @@ Safe literal(const char16_t (&markup)[N])
 
 Safe number(qint64 value);
 
-// A whole page: the document, its head (viewport for phones, the page's own
-// style sheet) and the body given. `signedIn` names the host in the page's
+// A whole page: the document, its head (the title and the site's name,
+// viewport for phones, the page's own style sheet), a link past the heading
+// to the content, and the body given. `signedIn` names the host in the page's
 // heading, with a link to change the password and the form that signs out
 // (its token `token`).
 Safe page(const QString &title, const Safe &body, const QString &signedIn = QString(),
           const QString &token = QString());
 
-// A message above a form.
+// A message above a form; its text as a sentence().
 enum class Kind { Error, Ok };
 Safe message(Kind kind, const QString &text);
+// A message of the rules shared with the desk as the page words it: the
+// desk's closing " !!!" becomes a plain full stop.
+QString sentence(const QString &text);
 
 // The hidden field with the session's form token.
 Safe tokenField(const QString &token);
 
-// The style sheet every page links to (a resource of the program).
+// The style sheet every page links to, and the script of the invitation
+// form (resources of the program).
 QByteArray styleSheet();
+QByteArray script();
 
 } // namespace Html

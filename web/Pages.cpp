@@ -1,12 +1,14 @@
 #include "web/Pages.h"
 
-#include "web/InvitationForm.h"
-#include "web/QrSvg.h"
+#include "data/DocumentNumber.h"
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using Html::escape;
 using Html::literal;
 using Html::Safe;
+using Field = Invitations::Refusal::Field;
 
 namespace Pages {
 
@@ -22,18 +24,117 @@ Safe withHost(const Host &host, const QString &title, const Safe &body)
     return Html::page(title, body, host.name, host.token);
 }
 
-const Safe backToList = literal(u"<p><a href=\"/\">Meus convites</a></p>");
+const Safe backToList = literal(u"<p><a class=\"voltar\" href=\"/\">Meus convites</a></p>");
+
+Safe link(const QString &href, const Safe &caption, const Safe &cssClass = literal(u"botao"))
+{
+    return literal(u"<a class=\"%1\" href=\"%2\">%3</a>").arg(cssClass, escape(href), caption);
+}
+
+Safe onceField(const QString &once)
+{
+    return literal(u"<input type=\"hidden\" name=\"envio\" value=\"%1\">").arg(escape(once));
+}
+
+// The day an invitation lets its guest in next, from the day given; invalid
+// when none is left in its period.
+QDate nextDay(const Invitations::Invitation &i, const QDate &from)
+{
+    for (QDate d = std::max(from, i.first); d <= i.last && d < from.addDays(8); d = d.addDays(1))
+        if (i.weekdays.isEmpty() || i.weekdays.at(d.dayOfWeek() % 7) == u'S')
+            return d;
+    return {};
+}
+
+bool usedUp(const Invitations::Invitation &i)
+{
+    return i.entries > 0 && i.used >= i.entries;
+}
+
+// The arrival as a badge: "Chegou às 17:35" on its day, with the date
+// before.
+QString arrival(const Invitations::Invitation &i, const QDate &today)
+{
+    if (!i.lastUse.isValid())
+        return QString();
+    const QString time = i.lastUse.time().toString(u"HH:mm"_s);
+    return i.lastUse.date() == today ? u"Chegou às "_s + time
+                                     : u"Chegou em %1 às %2"_s.arg(i.lastUse.date().toString(u"dd/MM"_s), time);
+}
+
+// The field's id an error is shown under.
+QString fieldId(Field field)
+{
+    switch (field) {
+    case Field::Guest: return u"nome"_s;
+    case Field::Document: return u"documento"_s;
+    case Field::Period: return u"data_inicio"_s;
+    case Field::Hours: return u"hora_inicio"_s;
+    case Field::Entries: return u"entradas_1"_s;
+    case Field::Weekdays: return u"dia_dom"_s;
+    case Field::Obs: return u"obs"_s;
+    case Field::None: break;
+    }
+    return QString();
+}
+
+// What a form field needs when the refusal is about it: its attributes, and
+// the message under it.
+struct FieldError
+{
+    Safe attributes;
+    Safe message;
+};
+
+FieldError errorAt(const Invitations::Refusal &refusal, Field field)
+{
+    if (!refusal || refusal.field != field)
+        return {};
+    const QString id = fieldId(field) + u"-erro"_s;
+    return {literal(u" aria-invalid=\"true\" aria-describedby=\"%1\" autofocus").arg(escape(id)),
+            literal(u"<p class=\"erro-campo\" id=\"%1\">%2</p>").arg(escape(id), escape(Html::sentence(refusal.text)))};
+}
+
+Safe required()
+{
+    return literal(u" <span class=\"obrigatorio\">(obrigatório)</span>");
+}
 
 } // namespace
 
+QString day(const QDate &d)
+{
+    return Invitations::weekdayName(d) + u", "_s + dmy(d);
+}
+
 QString period(const Invitations::Invitation &i)
 {
-    return i.first == i.last ? dmy(i.first) : dmy(i.first) + u" a "_s + dmy(i.last);
+    return i.first == i.last ? day(i.first) : day(i.first) + u" a "_s + day(i.last);
+}
+
+QString weekdays(const Invitations::Invitation &i)
+{
+    static const char16_t *const plural[] = {u"domingos", u"segundas", u"terças", u"quartas",
+                                             u"quintas",  u"sextas",   u"sábados"};
+    // Monday first, as the form lists them.
+    QStringList days;
+    for (qsizetype d = 1; d <= 7 && i.weekdays.size() == 7; ++d)
+        if (i.weekdays.at(d % 7) == u'S')
+            days.append(QString::fromUtf16(plural[d % 7]));
+    if (days.isEmpty() || days.size() == 7)
+        return QString();
+    const QString last = days.takeLast();
+    return u"Dias: "_s + (days.isEmpty() ? last : days.join(u", "_s) + u" e "_s + last);
 }
 
 QString entries(const Invitations::Invitation &i)
 {
-    return u"%1/%2"_s.arg(i.used).arg(i.entries == 0 ? u"-"_s : QString::number(i.entries));
+    const auto times = [](int n) { return n == 1 ? u"1 vez"_s : u"%1 vezes"_s.arg(n); };
+    if (i.entries == 0)
+        return i.used == 0 ? u"entradas sem limite"_s : u"entrou %1 · entradas sem limite"_s.arg(times(i.used));
+    if (i.used == 0)
+        return i.entries == 1 ? u"ainda não entrou"_s : u"ainda não entrou (pode entrar %1)"_s.arg(times(i.entries));
+    return u"entrou %1 de %2"_s.arg(i.used).arg(times(i.entries));
 }
 
 QString state(const Invitations::Invitation &i, const QDate &today)
@@ -41,10 +142,28 @@ QString state(const Invitations::Invitation &i, const QDate &today)
     if (i.cancelled)
         return u"Cancelado"_s;
     if (i.lastUse.isValid())
-        return u"Chegou em "_s + i.lastUse.toString(u"dd/MM/yyyy HH:mm"_s);
+        return arrival(i, today);
     if (i.last < today)
-        return u"Vencido"_s;
+        return u"Encerrado"_s;
     return u"Aguardando"_s;
+}
+
+QString document(const QString &stored)
+{
+    const QString digits = DocumentNumber::normalised(stored).trimmed();
+    if (digits.size() == 11 && DocumentNumber::validCpf(digits))
+        return u"%1.%2.%3-%4"_s.arg(digits.mid(0, 3), digits.mid(3, 3), digits.mid(6, 3), digits.mid(9, 2));
+    return stored;
+}
+
+Section sectionOf(const Invitations::Invitation &i, const QDate &today)
+{
+    if (i.cancelled || usedUp(i) || i.last < today)
+        return Section::Over;
+    const QDate next = nextDay(i, today);
+    if (!next.isValid())
+        return Section::Over;
+    return next == today ? Section::Today : Section::Coming;
 }
 
 Safe signIn(const QString &token, const QString &user, const QString &error)
@@ -57,7 +176,8 @@ Safe signIn(const QString &token, const QString &user, const QString &error)
                     u"autocomplete=\"username\" autocapitalize=\"none\" maxlength=\"60\" required value=\"%2\">"
                     u"<label for=\"senha\">Senha</label><input id=\"senha\" name=\"senha\" type=\"password\" "
                     u"autocomplete=\"current-password\" maxlength=\"200\" required>"
-                    u"<button type=\"submit\">Entrar</button></form>")
+                    u"<button type=\"submit\">Entrar</button></form>"
+                    u"<p class=\"nota\">Esqueceu a senha? Fale com a administração do prédio.</p>")
                 .arg(Html::tokenField(token), escape(user));
     return Html::page(u"Entrar"_s, body);
 }
@@ -71,99 +191,209 @@ Safe password(const Host &host, bool mustChange, Html::Kind kind, const QString 
         body += literal(u"<p>Troque a senha provisória por uma sua, de pelo menos 10 caracteres.</p>");
     const Safe field = literal(u"<label for=\"%1\">%2</label><input id=\"%1\" name=\"%1\" type=\"password\" "
                                u"autocomplete=\"%3\" maxlength=\"200\" required>");
-    body += literal(u"<form method=\"post\" action=\"/senha\">%1%2%3%4<button type=\"submit\">Trocar senha</button>"
+    body += literal(u"<form method=\"post\" action=\"/senha\">%1%2%3%4<button type=\"submit\">%5</button>"
                     u"</form>")
                 .arg(Html::tokenField(host.token),
-                     field.arg(literal(u"senha_atual"), literal(u"Senha atual"), literal(u"current-password")),
+                     field.arg(literal(u"senha_atual"),
+                               mustChange ? literal(u"Senha provisória (recebida da administração)")
+                                          : literal(u"Senha atual"),
+                               literal(u"current-password")),
                      field.arg(literal(u"nova_senha"), literal(u"Nova senha"), literal(u"new-password")),
                      field.arg(literal(u"confirmacao"), literal(u"Confirmação da nova senha"),
-                               literal(u"new-password")));
+                               literal(u"new-password")),
+                     mustChange ? literal(u"Criar senha") : literal(u"Trocar senha"));
     if (!mustChange)
         body += backToList;
-    return withHost(host, u"Senha"_s, body);
+    return withHost(host, mustChange ? u"Crie sua senha"_s : u"Senha"_s, body);
 }
 
-Safe invitations(const Host &host, const QList<Invitations::Invitation> &list, const QDate &today)
+Safe invitations(const Host &host, const QList<Invitations::Invitation> &list, const QDate &today,
+                 const QString &notice)
 {
-    Safe body = literal(u"<p><a class=\"botao\" href=\"/convites/novo\">Novo convite</a></p>");
+    Safe body;
+    if (!notice.isEmpty())
+        body += Html::message(Html::Kind::Ok, notice);
+    body += literal(u"<p><a class=\"botao\" href=\"/convites/novo\">Novo convite</a></p>");
     if (list.isEmpty())
         body += literal(u"<p>Nenhum convite ainda.</p>");
+
+    QList<Invitations::Invitation> sections[3];
     for (const Invitations::Invitation &i : list)
-        body += literal(u"<div class=\"convite\"><a href=\"/convites/%1\">%2</a><br>%3 · %4 · entradas %5<br>"
-                        u"<span class=\"estado\">%6</span></div>")
-                    .arg(Html::number(i.id), escape(i.guest), escape(period(i)), escape(Invitations::hoursText(i)),
-                         escape(entries(i)), escape(state(i, today)));
+        sections[int(sectionOf(i, today))].append(i);
+    // Today's by the hour they start (all day first), those to come by the
+    // day they are next expected, those over the latest first.
+    const auto byHour = [](const auto &a, const auto &b) {
+        return std::pair{a.from.isValid() ? a.from.msecsSinceStartOfDay() : -1, a.guest}
+               < std::pair{b.from.isValid() ? b.from.msecsSinceStartOfDay() : -1, b.guest};
+    };
+    std::stable_sort(sections[0].begin(), sections[0].end(), byHour);
+    std::stable_sort(sections[1].begin(), sections[1].end(), [&](const auto &a, const auto &b) {
+        const QDate da = nextDay(a, today), db = nextDay(b, today);
+        return da != db ? da < db : byHour(a, b);
+    });
+    std::stable_sort(sections[2].begin(), sections[2].end(), [](const auto &a, const auto &b) {
+        return a.last != b.last ? a.last > b.last : a.id > b.id;
+    });
+
+    static const char16_t *const titles[] = {u"Hoje", u"Próximos", u"Encerrados e cancelados"};
+    static const char16_t *const ids[] = {u"hoje", u"proximos", u"encerrados"};
+    for (int s = 0; s < 3; ++s) {
+        if (sections[s].isEmpty())
+            continue;
+        body += literal(u"<section id=\"%1\"><h2>%2</h2>")
+                    .arg(escape(QString::fromUtf16(ids[s])), escape(QString::fromUtf16(titles[s])));
+        for (const Invitations::Invitation &i : std::as_const(sections[s])) {
+            const QString days = weekdays(i);
+            const QString arrived = arrival(i, today);
+            Safe badge;
+            if (i.cancelled)
+                badge = literal(u"<span class=\"selo cancelado\">Cancelado</span>");
+            else if (!arrived.isEmpty())
+                badge = literal(u"<span class=\"selo chegou\">%1</span>").arg(escape(arrived));
+            body += literal(u"<a class=\"convite\" href=\"/convites/%1\"><span class=\"nome\">%2</span>%3"
+                            u"<span class=\"linha-convite\">%4</span><span class=\"linha-convite\">%5%6</span>"
+                            u"<span class=\"linha-convite\">%7</span></a>")
+                        .arg(Html::number(i.id), escape(i.guest), badge, escape(period(i)),
+                             escape(Invitations::hoursText(i)),
+                             days.isEmpty() ? Safe() : literal(u" · %1").arg(escape(days)), escape(entries(i)));
+        }
+        body += literal(u"</section>");
+    }
     return withHost(host, u"Meus convites"_s, body);
 }
 
-Safe newInvitation(const Host &host, const InvitationForm &f, const QString &error)
+Safe invitationForm(const Host &host, const FormView &view)
 {
-    auto field = [](const Safe &label, const Safe &name, const Safe &type, const QString &value, const Safe &extra) {
-        return literal(u"<label for=\"%1\">%2</label><input id=\"%1\" name=\"%1\" type=\"%3\" value=\"%4\"%5>")
-            .arg(name, label, type, escape(value), extra);
-    };
+    const InvitationForm &f = view.form;
+    const bool change = view.invitationId > 0;
+    const Invitations::Refusal &refusal = view.refusal;
     Safe body;
-    if (!error.isEmpty())
-        body += Html::message(Html::Kind::Error, error);
-    body += literal(u"<form method=\"post\" action=\"/convites\">") + Html::tokenField(host.token);
-    body += field(literal(u"Nome do convidado"), literal(u"nome"), literal(u"text"), f.nome,
-                  literal(u" maxlength=\"60\" required"));
-    body += field(literal(u"Documento (opcional)"), literal(u"documento"), literal(u"text"), f.documento,
-                  literal(u" maxlength=\"20\" inputmode=\"numeric\""));
-    const Safe row = literal(u"<div class=\"linha\"><div>%1</div><div>%2</div></div>");
-    body += row.arg(field(literal(u"De"), literal(u"data_inicio"), literal(u"date"), f.inicio, literal(u" required")),
-                    field(literal(u"Até"), literal(u"data_fim"), literal(u"date"), f.fim, literal(u" required")));
-    body += row.arg(field(literal(u"Das (vazio: dia todo)"), literal(u"hora_inicio"), literal(u"time"), f.horaInicio,
-                          Safe()),
-                    field(literal(u"Às"), literal(u"hora_fim"), literal(u"time"), f.horaFim, Safe()));
-    body += literal(u"<fieldset><legend>Dias da semana (nenhum: todos)</legend>");
+    if (refusal)
+        body += Html::message(Html::Kind::Error, refusal.text);
+    body += literal(u"<form method=\"post\" action=\"%1\">%2%3")
+                .arg(change ? literal(u"/convites/%1/alterar").arg(Html::number(view.invitationId))
+                            : literal(u"/convites"),
+                     Html::tokenField(host.token), onceField(view.once));
+
+    if (change) {
+        body += literal(u"<p class=\"convidado\">Convidado: <strong>%1</strong></p>").arg(escape(view.guest));
+    } else {
+        const FieldError guest = errorAt(refusal, Field::Guest);
+        body += literal(u"<label for=\"nome\">Nome do convidado%1</label><input id=\"nome\" name=\"nome\" "
+                        u"type=\"text\" maxlength=\"60\" required autocomplete=\"off\" value=\"%2\"%3>%4")
+                    .arg(required(), escape(f.nome), guest.attributes, guest.message);
+        const FieldError doc = errorAt(refusal, Field::Document);
+        body += literal(u"<label for=\"documento\">CPF ou RG (opcional: com o documento a portaria encontra o "
+                        u"convite mesmo sem o código)</label><input id=\"documento\" name=\"documento\" type=\"text\" "
+                        u"maxlength=\"20\" inputmode=\"text\" autocomplete=\"off\" value=\"%1\"%2>%3")
+                    .arg(escape(f.documento), doc.attributes, doc.message);
+    }
+
+    const FieldError period = errorAt(refusal, Field::Period);
+    const Safe date = literal(u"<label for=\"%1\">%2%3</label><div class=\"data\"><input id=\"%1\" name=\"%1\" "
+                              u"type=\"date\" required min=\"%4\" value=\"%5\"%6><span class=\"formato\">dd/mm/aaaa"
+                              u"</span></div>");
+    const Safe min = escape(view.firstAllowed.toString(Qt::ISODate));
+    body += date.arg(literal(u"data_inicio"), literal(u"Primeiro dia"), required(), min, escape(f.inicio),
+                     period.attributes);
+    body += date.arg(literal(u"data_fim"), literal(u"Último dia"), required(), min, escape(f.fim), Safe());
+    body += period.message;
+
+    const FieldError hours = errorAt(refusal, Field::Hours);
+    body += literal(u"<div class=\"horario\"><span>Horário:</span> <label for=\"hora_inicio\">das</label>"
+                    u"<input id=\"hora_inicio\" name=\"hora_inicio\" type=\"time\" value=\"%1\"%2>"
+                    u"<label for=\"hora_fim\">às</label><input id=\"hora_fim\" name=\"hora_fim\" type=\"time\" "
+                    u"value=\"%3\"> <span class=\"nota\">(em branco: o dia todo)</span></div>%4")
+                .arg(escape(f.horaInicio), hours.attributes, escape(f.horaFim), hours.message);
+
+    const FieldError days = errorAt(refusal, Field::Weekdays);
+    body += literal(u"<fieldset class=\"dias\"><legend>Somente nestes dias (nenhum marcado: todos os dias)</legend>");
     for (qsizetype d = 1; d <= 7; ++d) {
         const qsizetype k = d % 7;   // Monday first, Sunday last
         const QString &value = InvitationForm::weekdayValues.at(k);
-        body += literal(u"<label><input type=\"checkbox\" name=\"dias\" value=\"%1\"%2> %3</label>")
+        body += literal(u"<input class=\"dia\" type=\"checkbox\" id=\"dia_%1\" name=\"dias\" value=\"%1\"%2%3>"
+                        u"<label for=\"dia_%1\">%4</label>")
                     .arg(escape(value), f.dias.contains(value) ? literal(u" checked") : Safe(),
-                         escape(InvitationForm::weekdayCaptions.at(k)));
+                         k == 0 ? days.attributes : Safe(), escape(InvitationForm::weekdayCaptions.at(k)));
     }
-    body += literal(u"</fieldset>");
-    body += field(literal(u"Entradas (0 = sem limite)"), literal(u"entradas"), literal(u"number"), f.entradas,
-                  literal(u" min=\"0\" max=\"999\""));
+    body += literal(u"</fieldset>") + days.message;
+
+    // Nothing chosen yet: the page's script picks by the period as it is
+    // typed, and without it the service does the same.
+    const FieldError entries = errorAt(refusal, Field::Entries);
+    const Safe option = literal(u"<label class=\"opcao\"><input type=\"radio\" id=\"entradas_%1\" name=\"entradas\" "
+                                u"value=\"%2\"%3%4> %5</label>");
+    body += literal(u"<fieldset class=\"entradas\"%1><legend>Quantas vezes pode entrar?</legend>")
+                .arg(f.entradas.isEmpty() ? literal(u" data-automatico=\"sim\"") : Safe());
+    body += option.arg(literal(u"1"), literal(u"1"), f.entradas == u"1"_s ? literal(u" checked") : Safe(),
+                       entries.attributes, literal(u"uma vez"));
+    body += option.arg(literal(u"0"), literal(u"0"), f.entradas == u"0"_s ? literal(u" checked") : Safe(), Safe(),
+                       literal(u"sem limite"));
+    body += option.arg(literal(u"n"), literal(u"n"), f.entradas == u"n"_s ? literal(u" checked") : Safe(), Safe(),
+                       literal(u"outro número:"));
+    body += literal(u"<input id=\"entradas_numero\" name=\"entradas_numero\" type=\"number\" min=\"1\" max=\"%1\" "
+                    u"inputmode=\"numeric\" aria-label=\"Número de entradas\" value=\"%2\"></fieldset>%3")
+                .arg(Html::number(Invitations::maxEntries), escape(f.entradasNumero), entries.message);
+
+    const FieldError obs = errorAt(refusal, Field::Obs);
     body += literal(u"<label for=\"obs\">Observações</label><textarea id=\"obs\" name=\"obs\" maxlength=\"200\" "
-                    u"rows=\"2\">%1</textarea>")
-                .arg(escape(f.obs));
-    body += literal(u"<button type=\"submit\">Criar convite</button></form>");
-    body += literal(u"<p class=\"nota\">O documento do convidado é opcional. Os dados do convidado são usados apenas "
-                    u"pela portaria e apagados 90 dias após o fim do convite.</p>");
-    body += backToList;
-    return withHost(host, u"Novo convite"_s, body);
+                    u"rows=\"2\"%1>%2</textarea>%3")
+                .arg(obs.attributes, escape(f.obs), obs.message);
+    body += literal(u"<button type=\"submit\">%1</button></form>")
+                .arg(change ? literal(u"Salvar alterações") : literal(u"Criar convite"));
+    if (!change)
+        body += literal(u"<p class=\"nota\">O documento do convidado é opcional. Os dados do convidado são usados "
+                        u"apenas pela portaria e apagados 90 dias após o fim do convite.</p>");
+    body += change ? literal(u"<p><a class=\"voltar\" href=\"/convites/%1\">Voltar ao convite</a></p>")
+                         .arg(Html::number(view.invitationId))
+                   : backToList;
+    return Html::page(change ? u"Alterar o convite de %1"_s.arg(view.guest) : u"Novo convite"_s,
+                      body + literal(u"<script src=\"/portal.js\"></script>"), host.name, host.token);
 }
 
-Safe invitation(const Host &host, const Invitations::Invitation &i, const QDate &today, const QString &code)
+Safe invitation(const Host &host, const InvitationView &view)
 {
+    const Invitations::Invitation &i = view.invitation;
     Safe body;
-    if (!code.isEmpty())
-        body += Html::message(Html::Kind::Ok, u"Convite registrado. Mostre o código ou o QR code na portaria."_s)
-                + literal(u"<p class=\"codigo\">%1</p>").arg(escape(Invitations::grouped(code))) + QrSvg::of(code);
+    if (!view.notice.isEmpty())
+        body += Html::message(Html::Kind::Ok, view.notice);
+    if (!view.code.isEmpty())
+        body += Html::message(Html::Kind::Ok, view.codeMessage)
+                + literal(u"<p class=\"codigo\">%1</p>").arg(escape(Invitations::grouped(view.code)))
+                + literal(u"<img class=\"qr\" src=\"/convites/%1/qr.png\" alt=\"QR code do convite\" width=\"264\" "
+                          u"height=\"264\"><p class=\"nota\">Para guardar o QR code, toque nele e segure.</p>")
+                      .arg(Html::number(i.id));
     const Safe item = literal(u"<dt>%1</dt><dd>%2</dd>");
     body += literal(u"<dl>") + item.arg(literal(u"Convidado"), escape(i.guest));
     if (!i.document.isEmpty())
-        body += item.arg(literal(u"Documento"), escape(i.document));
-    body += item.arg(literal(u"Período"), escape(period(i))) + item.arg(literal(u"Horário"), escape(Invitations::hoursText(i)))
-            + item.arg(literal(u"Entradas"), escape(entries(i))) + item.arg(literal(u"Situação"), escape(state(i, today)));
+        body += item.arg(literal(u"Documento"), escape(document(i.document)));
+    body += item.arg(literal(u"Período"), escape(period(i)))
+            + item.arg(literal(u"Horário"), escape(Invitations::hoursText(i)));
+    if (const QString days = weekdays(i); !days.isEmpty())
+        body += item.arg(literal(u"Dias"), escape(days.mid(6)));
+    body += item.arg(literal(u"Entradas"), escape(entries(i)));
+    const QString arrived = arrival(i, view.today);
+    body += item.arg(literal(u"Situação"),
+                     i.cancelled          ? literal(u"<span class=\"selo cancelado\">Cancelado</span>")
+                     : arrived.isEmpty()  ? escape(state(i, view.today))
+                                          : literal(u"<span class=\"selo chegou\">%1</span>").arg(escape(arrived)));
     if (!i.obs.isEmpty())
         body += item.arg(literal(u"Observações"), escape(i.obs));
     body += literal(u"</dl>");
-    if (code.isEmpty())
-        body += literal(u"<p class=\"nota\">O código foi mostrado na criação.</p>");
     if (!i.cancelled) {
-        const Safe form = literal(u"<form method=\"post\" action=\"/convites/%1/%2\">%3"
-                                  u"<button type=\"submit\">%4</button></form>");
-        body += form.arg(Html::number(i.id), literal(u"codigo"), Html::tokenField(host.token),
-                         literal(u"Gerar novo código"));
-        body += form.arg(Html::number(i.id), literal(u"cancelar"), Html::tokenField(host.token),
-                         literal(u"Cancelar convite"));
+        const QString base = u"/convites/%1"_s.arg(i.id);
+        body += literal(u"<div class=\"acoes\">");
+        if (!view.code.isEmpty())
+            body += link(u"/convites/novo?como=%1"_s.arg(i.id), literal(u"Convidar outra pessoa para o mesmo horário"));
+        body += link(base + u"/alterar"_s, literal(u"Alterar"));
+        if (view.code.isEmpty())
+            body += literal(u"<p class=\"nota\">Perdeu o código? Gere um novo (o anterior deixa de valer).</p>");
+        body += link(base + u"/codigo"_s, literal(u"Gerar novo código"));
+        body += link(base + u"/cancelar"_s, literal(u"Cancelar convite"), literal(u"botao perigo"));
+        body += literal(u"</div>");
     }
     body += backToList;
-    return withHost(host, u"Convite"_s, body);
+    return withHost(host, u"Convite de "_s + i.guest, body);
 }
 
 Safe invitationNotFound(const Host &host)
@@ -171,11 +401,27 @@ Safe invitationNotFound(const Host &host)
     return withHost(host, u"Convite não encontrado."_s, backToList);
 }
 
+Safe confirm(const Host &host, const Invitations::Invitation &i, Action action, const QString &once)
+{
+    const bool cancel = action == Action::Cancel;
+    const QString question = cancel ? u"Cancelar o convite de %1? O código deixará de valer."_s.arg(i.guest)
+                                    : u"Gerar um novo código? O anterior deixará de valer."_s;
+    const Safe body =
+        literal(u"<p class=\"pergunta\">%1</p><form method=\"post\" action=\"/convites/%2/%3\">%4%5"
+                u"<button type=\"submit\"%6>%7</button></form>"
+                u"<p><a class=\"voltar\" href=\"/convites/%2\">Voltar sem %8</a></p>")
+            .arg(escape(question), Html::number(i.id), cancel ? literal(u"cancelar") : literal(u"codigo"),
+                 Html::tokenField(host.token), onceField(once), cancel ? literal(u" class=\"perigo\"") : Safe(),
+                 cancel ? literal(u"Cancelar convite") : literal(u"Gerar novo código"),
+                 cancel ? literal(u"cancelar") : literal(u"gerar"));
+    return withHost(host, (cancel ? u"Cancelar o convite de "_s : u"Novo código para "_s) + i.guest, body);
+}
+
 Safe refused()
 {
     return Html::page(u"Pedido recusado"_s,
                       Html::message(Html::Kind::Error, u"O pedido não pôde ser aceito. Abra a página de novo."_s)
-                          + literal(u"<p><a href=\"/\">Voltar</a></p>"));
+                          + literal(u"<p><a class=\"voltar\" href=\"/\">Voltar</a></p>"));
 }
 
 Safe notFound()

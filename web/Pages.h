@@ -2,12 +2,11 @@
 
 #include "data/Invitations.h"
 #include "web/Html.h"
+#include "web/InvitationForm.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
-
-struct InvitationForm;
 
 // Every page of the hosts' portal, as a pure function of what it shows:
 // no request, no database. Each answers a whole document.
@@ -22,16 +21,46 @@ struct Host
 };
 
 Html::Safe signIn(const QString &token, const QString &user, const QString &error);
-// The password form; a message ("Senha alterada.", or why a change was
-// refused) above it when given.
+// The password form; a message (why a change was refused) above it when
+// given. The first change, from the temporary password, is "Crie sua senha".
 Html::Safe password(const Host &host, bool mustChange, Html::Kind kind, const QString &message);
-Html::Safe invitations(const Host &host, const QList<Invitations::Invitation> &list, const QDate &today);
-Html::Safe newInvitation(const Host &host, const InvitationForm &form, const QString &error);
-// An invitation; its code and QR code when given (the one time it is
-// shown), with its forms while it is not cancelled.
-Html::Safe invitation(const Host &host, const Invitations::Invitation &invitation, const QDate &today,
-                      const QString &code);
+
+// The host's invitations in three sections: those that let the guest in
+// today (by hour), those still to come (by their next day), and those over
+// or cancelled (the latest first). A notice (what the last form did) above.
+Html::Safe invitations(const Host &host, const QList<Invitations::Invitation> &list, const QDate &today,
+                       const QString &notice = QString());
+
+// The form of a new invitation, or of the changes to one.
+struct FormView
+{
+    InvitationForm form;
+    QString once;                         // the form's one-time value
+    QDate firstAllowed;                   // the earliest first day the picker offers
+    Invitations::Refusal refusal;         // why the last send was refused, and at which field
+    int invitationId = 0;                 // a change: the invitation changed
+    QString guest;                        // a change: the guest, shown but not changed
+};
+Html::Safe invitationForm(const Host &host, const FormView &view);
+
+// An invitation. Its code and QR picture when given, the one time they are
+// shown, with the message that goes with them (a new invitation, a new
+// code); a notice of what the last form did; its actions while it is not
+// cancelled.
+struct InvitationView
+{
+    Invitations::Invitation invitation;
+    QDate today;
+    QString code;
+    QString codeMessage;
+    QString notice;
+};
+Html::Safe invitation(const Host &host, const InvitationView &view);
 Html::Safe invitationNotFound(const Host &host);
+
+// Asks before cancelling an invitation or giving it a new code.
+enum class Action { Cancel, NewCode };
+Html::Safe confirm(const Host &host, const Invitations::Invitation &invitation, Action action, const QString &once);
 
 // Pages without a host.
 Html::Safe refused();
@@ -40,10 +69,19 @@ Html::Safe tooLarge();
 // A page of one error message.
 Html::Safe error(const QString &title, const QString &message);
 
-// How the list and an invitation word its period ("14/12/2026 a
-// 20/12/2026"), entries ("1/2", "0/-") and where it stands.
+// How the list and an invitation word a day ("domingo, 20/12/2026"), the
+// period, the weekdays ("Dias: terças e sextas"; empty for every day), the
+// entries ("ainda não entrou", "entrou 1 de 2 vezes", "entradas sem
+// limite"), where it stands and a document (a CPF as 529.982.247-25).
+QString day(const QDate &day);
 QString period(const Invitations::Invitation &invitation);
+QString weekdays(const Invitations::Invitation &invitation);
 QString entries(const Invitations::Invitation &invitation);
 QString state(const Invitations::Invitation &invitation, const QDate &today);
+QString document(const QString &stored);
+
+// The list's sections.
+enum class Section { Today, Coming, Over };
+Section sectionOf(const Invitations::Invitation &invitation, const QDate &today);
 
 } // namespace Pages

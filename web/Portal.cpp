@@ -13,6 +13,7 @@
 #include "web/InvitationForm.h"
 #include "web/LimitedServer.h"
 #include "web/Pages.h"
+#include "web/QrCode.h"
 #include "web/SignInGuard.h"
 
 #include <httplib.h>
@@ -22,6 +23,7 @@
 #include <QMutex>
 #include <QTime>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -165,6 +167,24 @@ Pages::Host hostOf(const Session &s)
     return {s.name, s.token};
 }
 
+QString lockedMessage()
+{
+    return u"Acesso bloqueado temporariamente. Tente novamente mais tarde. O bloqueio dura %1 minutos."_s.arg(
+        HostAccounts::lockMinutes);
+}
+
+// The form of the changes to an invitation: its first day may stay where it
+// was, before today.
+Pages::FormView changeView(const Invitations::Invitation &i, const InvitationForm &form)
+{
+    Pages::FormView view;
+    view.form = form;
+    view.invitationId = i.id;
+    view.guest = i.guest;
+    view.firstAllowed = std::min(i.first, serverNow().date());
+    return view;
+}
+
 } // namespace
 
 struct Portal::Impl
@@ -244,8 +264,12 @@ struct Portal::Impl
 
     // The signed-in host's session; otherwise the answer sends to the
     // sign-in, or, with a temporary password, to the password page.
-    std::optional<Session> signedIn(const httplib::Request &req, httplib::Response &res, bool passwordPage = false)
+    // Pages that leave a held code alone: the invitation's own page and its
+    // QR picture; any other forgets it.
+    enum class Page { Other, Password, KeepsCode };
+    std::optional<Session> signedIn(const httplib::Request &req, httplib::Response &res, Page page = Page::Other)
     {
+        const bool passwordPage = page == Page::Password;
         std::optional<Session> s = req.method == "POST" ? checkedPost(req, res) : sessionOf(req);
         if (!s && (res.status == 403 || res.status == 303))
             return std::nullopt;
@@ -265,7 +289,55 @@ struct Portal::Impl
             redirect(res, "/senha");
             return std::nullopt;
         }
+        if (page != Page::KeepsCode && s->code.invitationId != 0)
+            sessions.forgetCode(s->id);
         return s;
+    }
+
+    // Runs a form's work once for its one-time value: a second send of the
+    // same form lands where the first did (303), and the work runs only for
+    // the first. The work answers where it landed (303 there), or nothing
+    // when it answered the request itself (a refusal shown with the form,
+    // which may then be sent again).
+    void once(const httplib::Request &req, httplib::Response &res, const Session &s,
+              const std::function<QString()> &work)
+    {
+        const QString value = param(req, "envio");
+        QString landed;
+        switch (sessions.claimForm(s.id, value, &landed)) {
+        case Sessions::Claim::Again:
+            res.set_redirect(bytes(landed), 303);
+            return;
+        case Sessions::Claim::Busy:
+            redirect(res, "/");
+            return;
+        case Sessions::Claim::Invalid:
+            log(requestLine(req) + u" refused: one-time value"_s);
+            show(res, Pages::refused(), 403);
+            return;
+        case Sessions::Claim::First:
+            break;
+        }
+        try {
+            landed = work();
+        } catch (...) {
+            sessions.releaseForm(s.id, value);
+            throw;
+        }
+        if (landed.isEmpty()) {
+            sessions.releaseForm(s.id, value);
+            return;
+        }
+        sessions.settleForm(s.id, value, landed);
+        res.set_redirect(bytes(landed), 303);
+    }
+
+    // The form of a new invitation or of a change, refused or fresh.
+    void invitationForm(httplib::Response &res, const Session &s, Pages::FormView view, int status = 200)
+    {
+        if (view.once.isEmpty())
+            view.once = Sessions::newFormValue();
+        show(res, Pages::invitationForm(hostOf(s), view), status);
     }
 
     void signInPage(httplib::Response &res, const Session &s, const QString &user, const QString &error)
@@ -356,7 +428,7 @@ void Portal::Impl::setRoutes()
             return std::pair{answer, answer.result != HostAccounts::SignIn::Result::Ok};
         });
         if (in.result == HostAccounts::SignIn::Result::Locked) {
-            signInPage(res, *s, user, u"Acesso bloqueado temporariamente. Tente novamente mais tarde."_s);
+            signInPage(res, *s, user, lockedMessage());
             return;
         }
         if (in.result != HostAccounts::SignIn::Result::Ok) {
@@ -380,12 +452,12 @@ void Portal::Impl::setRoutes()
     }));
 
     server.Get("/senha", route([this](const httplib::Request &req, httplib::Response &res) {
-        if (const std::optional<Session> s = signedIn(req, res, true))
+        if (const std::optional<Session> s = signedIn(req, res, Page::Password))
             passwordPage(res, *s, Html::Kind::Ok, QString());
     }));
 
     server.Post("/senha", route([this](const httplib::Request &req, httplib::Response &res) {
-        std::optional<Session> s = signedIn(req, res, true);
+        std::optional<Session> s = signedIn(req, res, Page::Password);
         if (!s)
             return;
         QByteArray account;
@@ -398,7 +470,7 @@ void Portal::Impl::setRoutes()
             return std::pair{answer, answer == HostAccounts::Change::WrongCurrent};
         });
         if (refused)
-            return passwordPage(res, *s, Html::Kind::Error, u"Acesso bloqueado temporariamente. Tente novamente mais tarde."_s);
+            return passwordPage(res, *s, Html::Kind::Error, lockedMessage());
         switch (change) {
         case HostAccounts::Change::WrongCurrent:
             return passwordPage(res, *s, Html::Kind::Error, u"Senha atual incorreta."_s);
@@ -416,7 +488,8 @@ void Portal::Impl::setRoutes()
             const Session renewed = sessions.create(s->hostId, s->user, s->name, false, account);
             sessions.endAllOf(s->hostId, renewed.id);
             setSessionCookie(req, res, renewed.id);
-            return passwordPage(res, renewed, Html::Kind::Ok, u"Senha alterada."_s);
+            sessions.setNotice(renewed.id, u"Senha alterada."_s);
+            return redirect(res, "/");
         }
         }
     }));
@@ -426,57 +499,98 @@ void Portal::Impl::setRoutes()
         if (!s)
             return;
         const QDate today = serverNow().date();
-        show(res, Pages::invitations(hostOf(*s), Invitations::ofHost(database(), s->hostId), today));
+        show(res, Pages::invitations(hostOf(*s), Invitations::ofHost(database(), s->hostId), today,
+                                     sessions.takeNotice(s->id)));
     }));
 
+    server.Get("/portal.js", [](const httplib::Request &, httplib::Response &res) {
+        const QByteArray js = Html::script();
+        res.set_content(js.constData(), size_t(js.size()), "text/javascript; charset=utf-8");
+    });
+
+    // A new invitation; "?como=<id>" fills it like one of the host's own
+    // (another guest for the same meeting).
     server.Get("/convites/novo", route([this](const httplib::Request &req, httplib::Response &res) {
         const std::optional<Session> s = signedIn(req, res);
         if (!s)
             return;
-        InvitationForm f;
-        f.inicio = f.fim = serverNow().date().toString(Qt::ISODate);
-        show(res, Pages::newInvitation(hostOf(*s), f, QString()));
+        const QDate today = serverNow().date();
+        Pages::FormView view;
+        view.firstAllowed = today;
+        const int like = param(req, "como").toInt();
+        const Invitations::Invitation model =
+            like > 0 ? Invitations::ofHost(database(), s->hostId, like).value(0) : Invitations::Invitation();
+        if (model.id != 0 && !model.cancelled) {
+            view.form = InvitationForm::of(model);
+            if (model.first < today) {
+                view.form.inicio = today.toString(Qt::ISODate);
+                if (model.last < today)
+                    view.form.fim = view.form.inicio;
+            }
+        } else {
+            view.form.inicio = view.form.fim = today.toString(Qt::ISODate);
+        }
+        invitationForm(res, *s, view);
     }));
 
     server.Post("/convites", route([this](const httplib::Request &req, httplib::Response &res) {
         const std::optional<Session> s = signedIn(req, res);
         if (!s)
             return;
-        const InvitationForm f = InvitationForm::read(req.params);
-        const QDate today = serverNow().date();
-        Invitations::Invitation i;
-        QString refused = f.parse(i);
-        if (refused.isEmpty())
-            refused = Invitations::refusal(i, today, database().features().nightInvitations()).text;
-        if (!refused.isEmpty()) {
-            show(res, Pages::newInvitation(hostOf(*s), f, refused), 422);
-            return;
-        }
-        i.hostId = s->hostId;
-        const QString code = Invitations::create(database(), i, u"WEB"_s);
-        const Invitations::Invitation stored = Invitations::byCode(database(), code);
-        show(res, Pages::invitation(hostOf(*s), stored, today, code), 201);
+        once(req, res, *s, [&]() -> QString {
+            Pages::FormView view;
+            view.form = InvitationForm::read(req.params);
+            view.once = param(req, "envio");
+            const QDate today = serverNow().date();
+            view.firstAllowed = today;
+            Invitations::Invitation i;
+            view.refusal = view.form.parse(i);
+            if (!view.refusal)
+                view.refusal = Invitations::refusal(i, today, database().features().nightInvitations());
+            if (view.refusal) {
+                invitationForm(res, *s, view, 422);
+                return QString();
+            }
+            i.hostId = s->hostId;
+            const QString code = Invitations::create(database(), i, u"WEB"_s);
+            const int id = Invitations::byCode(database(), code).id;
+            sessions.holdCode(s->id, id, code,
+                              u"Convite criado. Envie agora o código ao convidado: por segurança ele não aparece "
+                              u"de novo."_s);
+            return u"/convites/%1"_s.arg(id);
+        });
     }));
 
     server.Get(R"(/convites/(\d{1,9}))", route([this](const httplib::Request &req, httplib::Response &res) {
-        const std::optional<Session> s = signedIn(req, res);
-        if (!s)
-            return;
-        if (const auto i = ownInvitation(req, res, *s))
-            show(res, Pages::invitation(hostOf(*s), *i, serverNow().date(), QString()));
-    }));
-
-    server.Post(R"(/convites/(\d{1,9})/cancelar)", route([this](const httplib::Request &req, httplib::Response &res) {
-        const std::optional<Session> s = signedIn(req, res);
+        const std::optional<Session> s = signedIn(req, res, Page::KeepsCode);
         if (!s)
             return;
         if (const auto i = ownInvitation(req, res, *s)) {
-            Invitations::cancel(database(), i->id);
-            res.set_redirect(bytes(u"/convites/%1"_s.arg(i->id)), 303);
+            Pages::InvitationView view{*i, serverNow().date(), {}, {}, sessions.takeNotice(s->id)};
+            if (const auto held = sessions.showCode(s->id, i->id)) {
+                view.code = held->code;
+                view.codeMessage = held->message;
+            }
+            show(res, Pages::invitation(hostOf(*s), view));
         }
     }));
 
-    server.Post(R"(/convites/(\d{1,9})/codigo)", route([this](const httplib::Request &req, httplib::Response &res) {
+    // The QR picture of a code, while the page that shows the code is the
+    // one open.
+    server.Get(R"(/convites/(\d{1,9})/qr\.png)", route([this](const httplib::Request &req, httplib::Response &res) {
+        const std::optional<Session> s = signedIn(req, res, Page::KeepsCode);
+        if (!s)
+            return;
+        const QString code = sessions.shownCode(s->id, text(req.matches[1]).toInt());
+        if (code.isEmpty()) {
+            show(res, Pages::notFound(), 404);
+            return;
+        }
+        const QByteArray png = QrCode::png(code);
+        res.set_content(png.constData(), size_t(png.size()), "image/png");
+    }));
+
+    server.Get(R"(/convites/(\d{1,9})/alterar)", route([this](const httplib::Request &req, httplib::Response &res) {
         const std::optional<Session> s = signedIn(req, res);
         if (!s)
             return;
@@ -485,10 +599,88 @@ void Portal::Impl::setRoutes()
                 res.set_redirect(bytes(u"/convites/%1"_s.arg(i->id)), 303);
                 return;
             }
-            const QString code = Invitations::replaceCode(database(), i->id);
-            show(res, Pages::invitation(hostOf(*s), *i, serverNow().date(), code));
+            invitationForm(res, *s, changeView(*i, InvitationForm::of(*i)));
         }
     }));
+
+    server.Post(R"(/convites/(\d{1,9})/alterar)", route([this](const httplib::Request &req, httplib::Response &res) {
+        const std::optional<Session> s = signedIn(req, res);
+        if (!s)
+            return;
+        const auto i = ownInvitation(req, res, *s);
+        if (!i)
+            return;
+        once(req, res, *s, [&]() -> QString {
+            const QString landing = u"/convites/%1"_s.arg(i->id);
+            if (i->cancelled)
+                return landing;
+            Pages::FormView view = changeView(*i, InvitationForm::read(req.params));
+            view.once = param(req, "envio");
+            Invitations::Invitation changed = *i;
+            view.refusal = view.form.parse(changed);
+            changed.guest = i->guest;
+            changed.document = i->document;
+            const QDate today = serverNow().date();
+            if (!view.refusal)
+                view.refusal =
+                    Invitations::changeRefusal(changed, *i, today, database().features().nightInvitations());
+            if (view.refusal) {
+                invitationForm(res, *s, view, 422);
+                return QString();
+            }
+            try {
+                Invitations::change(database(), changed);
+            } catch (const DatabaseError &e) {
+                // Refused by the database's own reading (an entry made by a
+                // desk meanwhile, a host made inactive): said at the form.
+                if (e.sqlCode() != 0)
+                    throw;
+                view.refusal = {Invitations::Refusal::Field::None, e.message()};
+                invitationForm(res, *s, view, 422);
+                return QString();
+            }
+            sessions.setNotice(s->id, u"Convite alterado."_s);
+            return landing;
+        });
+    }));
+
+    for (const auto action : {Pages::Action::Cancel, Pages::Action::NewCode}) {
+        const std::string path = action == Pages::Action::Cancel ? R"(/convites/(\d{1,9})/cancelar)"
+                                                                 : R"(/convites/(\d{1,9})/codigo)";
+        // Asks first.
+        server.Get(path, route([this, action](const httplib::Request &req, httplib::Response &res) {
+            const std::optional<Session> s = signedIn(req, res);
+            if (!s)
+                return;
+            if (const auto i = ownInvitation(req, res, *s)) {
+                if (i->cancelled)
+                    res.set_redirect(bytes(u"/convites/%1"_s.arg(i->id)), 303);
+                else
+                    show(res, Pages::confirm(hostOf(*s), *i, action, Sessions::newFormValue()));
+            }
+        }));
+        server.Post(path, route([this, action](const httplib::Request &req, httplib::Response &res) {
+            const std::optional<Session> s = signedIn(req, res);
+            if (!s)
+                return;
+            const auto i = ownInvitation(req, res, *s);
+            if (!i)
+                return;
+            once(req, res, *s, [&]() -> QString {
+                const QString landing = u"/convites/%1"_s.arg(i->id);
+                if (i->cancelled)
+                    return landing;
+                if (action == Pages::Action::Cancel) {
+                    Invitations::cancel(database(), i->id);
+                    sessions.setNotice(s->id, u"Convite cancelado."_s);
+                } else {
+                    sessions.holdCode(s->id, i->id, Invitations::replaceCode(database(), i->id),
+                                      u"Novo código gerado; o anterior não vale mais."_s);
+                }
+                return landing;
+            });
+        }));
+    }
 }
 
 Portal::Settings Portal::readSettings()
@@ -548,7 +740,7 @@ Portal::Portal(Sessions::Clock clock)
     // The same headers on every answer.
     s.set_post_routing_handler([](const httplib::Request &, httplib::Response &res) {
         res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'self'; img-src 'self'; "
-                                                  "form-action 'self'; frame-ancestors 'none'; base-uri 'none'");
+                                                  "script-src 'self'; form-action 'self'; frame-ancestors 'none'; base-uri 'none'");
         res.set_header("X-Content-Type-Options", "nosniff");
         res.set_header("Referrer-Policy", "no-referrer");
         res.set_header("X-Frame-Options", "DENY");

@@ -2,10 +2,16 @@
 
 #include "web/Html.h"
 
+#include <QByteArray>
 #include <QString>
 
-// A QR code of the text as an SVG picture drawn by the page itself (one
-// path of its dark modules, a quiet zone of four modules around them).
-namespace QrSvg {
-Html::Safe of(const QString &text);
-} // namespace QrSvg
+// An invitation's code as a QR code: drawn in the page, and as a picture a
+// phone can keep (a long press saves it).
+namespace QrCode {
+
+// An <svg> element, scaled by the page.
+Html::Safe svg(const QString &text);
+// A PNG picture, black on white, `scale` pixels a module, with the quiet zone.
+QByteArray png(const QString &text, int scale = 8);
+
+} // namespace QrCode

@@ -1,6 +1,10 @@
 #include "web/Sessions.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <utility>
 
 #include <sodium.h>
 
@@ -135,4 +139,104 @@ bool Sessions::tokenMatches(const Session &session, const QString &sent)
     const QByteArray a = session.token.toLatin1();
     const QByteArray b = sent.toLatin1();
     return !a.isEmpty() && a.size() == b.size() && sodium_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+}
+
+template<typename Change>
+bool Sessions::change(const QString &id, Change change)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_sessions.find(id);
+    if (it == m_sessions.end() || expired(*it, m_clock()))
+        return false;
+    change(*it);
+    return true;
+}
+
+QString Sessions::newFormValue()
+{
+    return randomHex(16);
+}
+
+Sessions::Claim Sessions::claimForm(const QString &id, const QString &once, QString *landedAt)
+{
+    static const QRegularExpression shape(u"^[0-9a-f]{32}$"_s);
+    if (!shape.match(once).hasMatch())
+        return Claim::Invalid;
+    Claim claim = Claim::Invalid;
+    change(id, [&](Session &s) {
+        const auto sent = std::find_if(s.forms.begin(), s.forms.end(), [&](const auto &f) { return f.first == once; });
+        if (sent != s.forms.end()) {
+            claim = sent->second.isEmpty() ? Claim::Busy : Claim::Again;
+            if (landedAt)
+                *landedAt = sent->second;
+            return;
+        }
+        if (s.forms.size() >= size_t(maxFormsKept))
+            s.forms.pop_front();
+        s.forms.emplace_back(once, QString());
+        claim = Claim::First;
+    });
+    return claim;
+}
+
+void Sessions::settleForm(const QString &id, const QString &once, const QString &landedAt)
+{
+    change(id, [&](Session &s) {
+        for (auto &f : s.forms)
+            if (f.first == once)
+                f.second = landedAt;
+    });
+}
+
+void Sessions::releaseForm(const QString &id, const QString &once)
+{
+    change(id, [&](Session &s) {
+        std::erase_if(s.forms, [&](const auto &f) { return f.first == once && f.second.isEmpty(); });
+    });
+}
+
+void Sessions::holdCode(const QString &id, int invitationId, const QString &code, const QString &message)
+{
+    change(id, [&](Session &s) { s.code = {invitationId, code, message, false}; });
+}
+
+std::optional<Sessions::HeldCode> Sessions::showCode(const QString &id, int invitationId)
+{
+    std::optional<HeldCode> shown;
+    change(id, [&](Session &s) {
+        if (s.code.invitationId == invitationId && !s.code.shown) {
+            s.code.shown = true;
+            shown = s.code;
+        } else {
+            s.code = {};
+        }
+    });
+    return shown;
+}
+
+QString Sessions::shownCode(const QString &id, int invitationId)
+{
+    QString code;
+    change(id, [&](Session &s) {
+        if (s.code.invitationId == invitationId && s.code.shown)
+            code = s.code.code;
+    });
+    return code;
+}
+
+void Sessions::forgetCode(const QString &id)
+{
+    change(id, [&](Session &s) { s.code = {}; });
+}
+
+void Sessions::setNotice(const QString &id, const QString &notice)
+{
+    change(id, [&](Session &s) { s.notice = notice; });
+}
+
+QString Sessions::takeNotice(const QString &id)
+{
+    QString notice;
+    change(id, [&](Session &s) { notice = std::exchange(s.notice, QString()); });
+    return notice;
 }

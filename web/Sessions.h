@@ -26,6 +26,14 @@ public:
     static constexpr int maxAnonymous = 10000;
     static constexpr int maxPerHost = 10;
 
+    struct HeldCode
+    {
+        int invitationId = 0;
+        QString code;
+        QString message;
+        bool shown = false;
+    };
+
     struct Session
     {
         QString id;
@@ -39,6 +47,14 @@ public:
         QByteArray account;
         qint64 created = 0;
         qint64 lastSeen = 0;
+        // A new invitation code waiting for its page: shown there once,
+        // with its QR picture while that page is the one shown.
+        HeldCode code;
+        // A message for the next page shown ("Convite cancelado.").
+        QString notice;
+        // The one-time values of the forms sent, the latest last, with the
+        // page each send landed on (empty while its work runs).
+        std::deque<std::pair<QString, QString>> forms;
     };
 
     // The clock, in seconds; tests move it.
@@ -62,8 +78,40 @@ public:
     // constant time.
     static bool tokenMatches(const Session &session, const QString &sent);
 
+    // A form's one-time value: a form sent twice (Back and send again, a
+    // reload that resends) does its work once, and the second send lands
+    // where the first did. claimForm() answers First for a value not sent
+    // before (its work may run), Again with the first send's landing page,
+    // Busy while the first send's work runs, Invalid for a value that is
+    // none or a session that is gone. settleForm() records where the work
+    // landed; releaseForm() forgets a send whose work was refused, so that
+    // the form corrected can be sent again.
+    static constexpr int maxFormsKept = 64;
+    static QString newFormValue();
+    enum class Claim { First, Again, Busy, Invalid };
+    Claim claimForm(const QString &id, const QString &once, QString *landedAt = nullptr);
+    void settleForm(const QString &id, const QString &once, const QString &landedAt);
+    void releaseForm(const QString &id, const QString &once);
+
+    // A new code held until the invitation's page shows it. showCode()
+    // gives it the first time that page is asked for (and marks it shown);
+    // asked again, the code is forgotten. shownCode() gives it, for the QR
+    // picture, only while it is shown; forgetCode() drops it (another page
+    // was opened).
+    void holdCode(const QString &id, int invitationId, const QString &code, const QString &message);
+    std::optional<HeldCode> showCode(const QString &id, int invitationId);
+    QString shownCode(const QString &id, int invitationId);
+    void forgetCode(const QString &id);
+
+    void setNotice(const QString &id, const QString &notice);
+    QString takeNotice(const QString &id);
+
 private:
     static QString randomHex(int bytes);
+    // Runs the change on the live session of the id, under the lock; false
+    // when there is none.
+    template<typename Change>
+    bool change(const QString &id, Change change);
     bool expired(const Session &s, qint64 now) const;
     void erase(QHash<QString, Session>::iterator it);
 

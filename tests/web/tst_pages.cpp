@@ -1,10 +1,15 @@
 // The hosts' pages as pure functions, without a request or a database: what
 // a host or a guest typed comes out as text wherever it is shown, and only
 // escaped text or the code's own markup can make a page.
+#define ZX_USE_UTF8   // decoded text as UTF-8
 #include "data/Invitations.h"
 #include "web/Html.h"
 #include "web/InvitationForm.h"
 #include "web/Pages.h"
+#include "web/QrCode.h"
+
+#include <QImage>
+#include <ZXing/ReadBarcode.h>
 
 #include <QtTest>
 
@@ -41,9 +46,15 @@ private slots:
         const Pages::Host host{hostile, hostile};
         QTest::newRow("sign-in, the user and the error") << Pages::signIn(hostile, hostile, hostile).text();
         QTest::newRow("password, the message") << Pages::password(host, false, Html::Kind::Error, hostile).text();
-        QTest::newRow("list") << Pages::invitations(host, {i}, QDate(2026, 12, 14)).text();
-        QTest::newRow("form") << Pages::newInvitation(host, f, hostile).text();
-        QTest::newRow("invitation") << Pages::invitation(host, i, QDate(2026, 12, 14), QString()).text();
+        QTest::newRow("list, and its notice") << Pages::invitations(host, {i}, QDate(2026, 12, 14), hostile).text();
+        const Invitations::Refusal refusal{Invitations::Refusal::Field::Guest, hostile};
+        QTest::newRow("form, its error at the field")
+            << Pages::invitationForm(host, {f, hostile, QDate(2026, 12, 14), refusal, 0, QString()}).text();
+        QTest::newRow("change form, the guest")
+            << Pages::invitationForm(host, {f, hostile, QDate(2026, 12, 14), {}, 7, hostile}).text();
+        QTest::newRow("invitation, its notice")
+            << Pages::invitation(host, {i, QDate(2026, 12, 14), QString(), QString(), hostile}).text();
+        QTest::newRow("cancel, asked first") << Pages::confirm(host, i, Pages::Action::Cancel, hostile).text();
         QTest::newRow("an error's title and message") << Pages::error(hostile, hostile).text();
     }
     void whatWasTypedIsShownAsText()
@@ -91,10 +102,19 @@ private slots:
         past.first = past.last = today.addDays(-1);
         Invitations::Invitation cancelled = arrived;
         cancelled.cancelled = true;
-        QTest::newRow("waiting") << waiting << u"14/12/2026 a 16/12/2026 | 0/2 | Aguardando"_s;
-        QTest::newRow("arrived") << arrived << u"14/12/2026 a 16/12/2026 | 3/- | Chegou em 14/12/2026 09:41"_s;
-        QTest::newRow("past") << past << u"13/12/2026 | 0/2 | Vencido"_s;
-        QTest::newRow("cancelled") << cancelled << u"14/12/2026 a 16/12/2026 | 3/- | Cancelado"_s;
+        Invitations::Invitation once = waiting;
+        once.entries = 1;
+        Invitations::Invitation half = waiting;
+        half.used = 1;
+        half.lastUse = QDateTime(today.addDays(-1), QTime(17, 35));
+        const QString days = u"segunda-feira, 14/12/2026 a quarta-feira, 16/12/2026"_s;
+        QTest::newRow("waiting") << waiting << days + u" | ainda não entrou (pode entrar 2 vezes) | Aguardando"_s;
+        QTest::newRow("once") << once << days + u" | ainda não entrou | Aguardando"_s;
+        QTest::newRow("half used, yesterday")
+            << half << days + u" | entrou 1 de 2 vezes | Chegou em 13/12 às 17:35"_s;
+        QTest::newRow("arrived") << arrived << days + u" | entrou 3 vezes · entradas sem limite | Chegou às 09:41"_s;
+        QTest::newRow("past") << past << u"domingo, 13/12/2026 | ainda não entrou (pode entrar 2 vezes) | Encerrado"_s;
+        QTest::newRow("cancelled") << cancelled << days + u" | entrou 3 vezes · entradas sem limite | Cancelado"_s;
     }
     void theListWordsEachInvitation()
     {
@@ -104,6 +124,75 @@ private slots:
         QCOMPARE(Pages::period(invitation) + u" | "_s + Pages::entries(invitation) + u" | "_s
                      + Pages::state(invitation, today),
                  words);
+    }
+
+    // Weekdays and documents as a host reads them, and the list's section
+    // of an invitation on Monday 14/12/2026.
+    void wordsAndSections_data()
+    {
+        QTest::addColumn<QString>("weekdays");
+        QTest::addColumn<int>("firstInDays");
+        QTest::addColumn<int>("lastInDays");
+        QTest::addColumn<int>("used");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<int>("section");
+        QTest::newRow("every day, today") << QString() << 0 << 0 << 0 << QString() << int(Pages::Section::Today);
+        QTest::newRow("Tuesdays and Fridays, from tomorrow")
+            << u"NNSNNSN"_s << 0 << 59 << 0 << u"Dias: terças e sextas"_s << int(Pages::Section::Coming);
+        QTest::newRow("Mondays to Fridays, today")
+            << u"NSSSSSN"_s << -3 << 4 << 0 << u"Dias: segundas, terças, quartas, quintas e sextas"_s
+            << int(Pages::Section::Today);
+        QTest::newRow("Sundays, none left") << u"SNNNNNN"_s << -1 << 5 << 0 << u"Dias: domingos"_s
+                                            << int(Pages::Section::Over);
+        QTest::newRow("all seven are every day") << u"SSSSSSS"_s << 0 << 0 << 0 << QString() << int(Pages::Section::Today);
+        QTest::newRow("used up today") << QString() << 0 << 0 << 1 << QString() << int(Pages::Section::Over);
+        QTest::newRow("ended yesterday") << QString() << -5 << -1 << 0 << QString() << int(Pages::Section::Over);
+    }
+    void wordsAndSections()
+    {
+        QFETCH(QString, weekdays);
+        QFETCH(int, firstInDays);
+        QFETCH(int, lastInDays);
+        QFETCH(int, used);
+        QFETCH(QString, words);
+        QFETCH(int, section);
+        const QDate today(2026, 12, 14);
+        Invitations::Invitation i;
+        i.weekdays = weekdays;
+        i.first = today.addDays(firstInDays);
+        i.last = today.addDays(lastInDays);
+        i.used = used;
+        QCOMPARE(Pages::weekdays(i), words);
+        QCOMPARE(int(Pages::sectionOf(i, today)), section);
+    }
+    void documents()
+    {
+        QCOMPARE(Pages::document(u"52998224725"_s), u"529.982.247-25"_s);
+        QCOMPARE(Pages::document(u"52998224726"_s), u"52998224726"_s);   // not a CPF: as stored
+        QCOMPARE(Pages::document(u"12.345.678-X"_s), u"12.345.678-X"_s);
+    }
+
+    // The desk's " !!!" is a full stop on the page.
+    void messagesEndInAFullStop()
+    {
+        QCOMPARE(Html::sentence(u"Informe o nome do convidado !!!"_s), u"Informe o nome do convidado."_s);
+        QCOMPARE(Html::sentence(u"CPF inválido."_s), u"CPF inválido."_s);
+        QVERIFY(Html::message(Html::Kind::Error, u"A data final não pode ser anterior à inicial !!!"_s)
+                    .text()
+                    .contains(u">A data final não pode ser anterior à inicial.</p>"_s));
+    }
+
+    // The PNG of a code reads back as the code.
+    void theQrPictureReadsBack()
+    {
+        const QString code = u"12345678901234567890"_s;
+        const QImage image = QImage::fromData(QrCode::png(code, 4), "PNG");
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.width(), image.height());
+        const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+        const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
+                                    int(grey.bytesPerLine()));
+        QCOMPARE(QString::fromStdString(ZXing::ReadBarcode(view).text()), code);
     }
 
     void theStyleSheetIsPartOfTheProgram()

@@ -23,6 +23,7 @@
 
 #include <ZXing/ReadBarcode.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -83,24 +84,12 @@ private:
     bool m_connected = false;
 };
 
-// The QR code of a page, drawn from the SVG's path and read back.
-QString qrOf(const QString &page)
+// The QR code of a picture, read back.
+QString qrOf(const std::string &png)
 {
-    const QRegularExpression box(u"viewBox=\"0 0 (\\d+) (\\d+)\""_s);
-    const QRegularExpressionMatch size = box.match(page);
-    if (!size.hasMatch())
+    const QImage image = QImage::fromData(QByteArray::fromStdString(png), "PNG").convertToFormat(QImage::Format_Grayscale8);
+    if (image.isNull())
         return QString();
-    const int side = size.captured(1).toInt();
-    const int scale = 6;
-    QImage image(side * scale, side * scale, QImage::Format_Grayscale8);
-    image.fill(255);
-    const QRegularExpression module(u"M(\\d+) (\\d+)h1v1h-1z"_s);
-    for (auto it = module.globalMatch(page); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        for (int y = 0; y < scale; ++y)
-            for (int x = 0; x < scale; ++x)
-                image.setPixel(m.captured(1).toInt() * scale + x, m.captured(2).toInt() * scale + y, qRgb(0, 0, 0));
-    }
     const ZXing::ImageView view(image.constBits(), image.width(), image.height(), ZXing::ImageFormat::Lum,
                                 int(image.bytesPerLine()));
     return QString::fromStdString(ZXing::ReadBarcode(view).text());
@@ -158,10 +147,15 @@ class TestWeb : public QObject
             keepCookie(r);
             return r;
         }
+        // A form sent as a browser sends the last page's: with its token and
+        // its one-time value, when it has one and the fields do not.
         httplib::Result post(const QString &path, QList<QPair<QString, QString>> fields, bool withToken = true)
         {
             if (withToken)
                 fields.append({u"token"_s, token()});
+            const bool hasOnce = std::any_of(fields.cbegin(), fields.cend(), [](const auto &f) { return f.first == u"envio"_s; });
+            if (withToken && !hasOnce && !once().isEmpty())
+                fields.append({u"envio"_s, once()});
             httplib::Headers h = headers();
             if (!origin.isEmpty())
                 h.emplace("Origin", origin.toStdString());
@@ -179,6 +173,21 @@ class TestWeb : public QObject
         {
             const QRegularExpressionMatch m = QRegularExpression(u"name=\"token\" value=\"([0-9a-f]+)\""_s).match(lastPage);
             return m.captured(1);
+        }
+        // The one-time value of the last page's form.
+        QString once()
+        {
+            return QRegularExpression(u"name=\"envio\" value=\"([0-9a-f]+)\""_s).match(lastPage).captured(1);
+        }
+        // Where an answer sends the browser (a 303's Location).
+        static QString location(const httplib::Result &r) { return text(r->get_header_value("Location")); }
+        // The page a 303 sends to, read as the browser does; the answer
+        // itself otherwise.
+        httplib::Result follow(const httplib::Result &r)
+        {
+            if (!r || r->status != 303)
+                return httplib::Result(r ? std::make_unique<httplib::Response>(*r) : nullptr, r.error());
+            return page(location(r));
         }
         httplib::Result page(const QString &path)
         {
@@ -302,6 +311,8 @@ private slots:
             QCOMPARE(text(b.get(path)->get_header_value("Location")), u"/senha"_s);
         b.page(u"/senha"_s);
         const QString temporary = m_clara;
+        QVERIFY(b.lastPage.contains(u"<h1>Crie sua senha</h1>"_s));
+        QVERIFY(b.lastPage.contains(u"Senha provisória (recebida da administração)"_s));
         struct Try { QString current, next, confirmation, says; };
         for (const Try &t : {Try{u"errada"_s, u"ipê-amarelo-22"_s, u"ipê-amarelo-22"_s, u"Senha atual incorreta."_s},
                              Try{temporary, u"curta"_s, u"curta"_s, u"A senha deve ter pelo menos 10 caracteres."_s},
@@ -312,11 +323,17 @@ private slots:
                              Try{temporary, u"ipê-amarelo-22"_s, u"ipê-amarelo-22"_s, u"Senha alterada."_s}}) {
             const httplib::Result r = b.post(u"/senha"_s, {{u"senha_atual"_s, t.current}, {u"nova_senha"_s, t.next},
                                                            {u"confirmacao"_s, t.confirmation}});
-            QCOMPARE(r->status, 200);
-            QVERIFY2(text(r->body).contains(t.says), qPrintable(t.says));
+            // Changed, the host lands on the list with the word of it.
+            const bool done = t.says == u"Senha alterada."_s;
+            QCOMPARE(r->status, done ? 303 : 200);
+            if (done)
+                QCOMPARE(Browser::location(r), u"/"_s);
+            QVERIFY2(text(b.follow(r)->body).contains(t.says), qPrintable(t.says));
         }
-        QCOMPARE(b.page(u"/"_s)->status, 200);
         QVERIFY(b.lastPage.contains(u"<h1>Meus convites</h1>"_s));
+        QVERIFY(b.lastPage.contains(u"<title>Meus convites — Portal dos anfitriões</title>"_s));
+        // Said once.
+        QVERIFY(!text(b.page(u"/"_s)->body).contains(u"Senha alterada."_s));
         QVERIFY(b.lastPage.contains(u"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"_s));
 
         const QString today = value(u"SELECT CURRENT_DATE FROM RDB$DATABASE"_s);
@@ -327,13 +344,29 @@ private slots:
                                                    {u"data_inicio"_s, today}, {u"data_fim"_s, inAWeek},
                                                    {u"dias"_s, u"seg"_s}, {u"dias"_s, u"dom"_s},
                                                    {u"entradas"_s, u"1"_s}, {u"obs"_s, u"Entrega"_s}});
-        QCOMPARE(r->status, 201);
-        const QString created = text(r->body);
+        // Post, then redirect to the invitation, which shows the code.
+        QCOMPARE(r->status, 303);
+        QVERIFY(Browser::location(r).startsWith(u"/convites/"_s));
+        const QString createdAt = Browser::location(r);
+        QCOMPARE(b.follow(r)->status, 200);
+        const QString created = b.lastPage;
+        QVERIFY2(created.contains(u"Convite criado. Envie agora o código ao convidado: por segurança ele não aparece "
+                                  u"de novo."_s),
+                 qPrintable(created));
+        QVERIFY(created.contains(u"Convidar outra pessoa para o mesmo horário"_s));
         const QRegularExpressionMatch shown =
             QRegularExpression(u"<p class=\"codigo\">(\\d{4} \\d{4} \\d{4} \\d{4} \\d{4})</p>"_s).match(created);
         QVERIFY2(shown.hasMatch(), qPrintable(created));
         const QString code = shown.captured(1).remove(u' ');
-        QCOMPARE(qrOf(created), code);
+        // The QR picture, while the code is shown, kept by no cache.
+        const httplib::Result qr = b.get(createdAt + u"/qr.png"_s);
+        QCOMPARE(qr->status, 200);
+        QCOMPARE(qr->get_header_value("Content-Type"), std::string("image/png"));
+        QCOMPARE(qr->get_header_value("Cache-Control"), std::string("no-store"));
+        QCOMPARE(qrOf(qr->body), code);
+        // Another session never has it.
+        QCOMPARE(browser(true).get(createdAt + u"/qr.png"_s)->status, 303);
+        QCOMPARE(signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s).get(createdAt + u"/qr.png"_s)->status, 404);
         // Only the hash is stored; the desk finds the invitation by it.
         QCOMPARE(value(u"SELECT TRIM(CODIGO_HASH) FROM CONVITES"_s), Invitations::codeHash(code));
         QCOMPARE(value(u"SELECT CPF || '|' || NOME || '|' || CRIADO_POR || '|' || DIAS_SEMANA FROM CONVITES"_s),
@@ -342,30 +375,42 @@ private slots:
         QCOMPARE(stored.hostId, 1);
         QCOMPARE(stored.placeId, 2);
 
-        // Later views do not show the code again.
+        // Later views (a reload included) show neither the code nor its
+        // picture again.
         b.page(u"/convites/%1"_s.arg(stored.id));
-        QVERIFY(b.lastPage.contains(u"O código foi mostrado na criação."_s));
+        QVERIFY(b.lastPage.contains(u"Perdeu o código? Gere um novo (o anterior deixa de valer)."_s));
         QVERIFY(!b.lastPage.contains(Invitations::grouped(code)));
         QVERIFY(b.lastPage.contains(u"Aguardando"_s));
+        QVERIFY(b.lastPage.contains(u"529.982.247-25"_s));
+        QVERIFY(b.lastPage.contains(u"<dt>Dias</dt><dd>segundas e domingos</dd>"_s));
+        QCOMPARE(b.get(createdAt + u"/qr.png"_s)->status, 404);
         // The guest comes: the use the desk writes with the visit.
         execute(u"INSERT INTO CONVITES_USOS (ID_CONVITE, CPF, DATA_VISITA, HORA_VISITA, PORTARIA) "
                 u"VALUES (%1, '52998224725', CURRENT_DATE, '09:41:00', 'PORTARIA')"_s.arg(stored.id));
         b.page(u"/"_s);
-        const QString arrived = u"Chegou em %1 09:41"_s.arg(QDate::fromString(today, Qt::ISODate).toString(u"dd/MM/yyyy"_s));
-        QVERIFY2(b.lastPage.contains(arrived), qPrintable(b.lastPage));
+        QVERIFY2(b.lastPage.contains(u"<span class=\"selo chegou\">Chegou às 09:41</span>"_s), qPrintable(b.lastPage));
 
-        // A new code replaces the old one.
-        b.page(u"/convites/%1"_s.arg(stored.id));
+        // A new code replaces the old one, asked first.
+        b.page(u"/convites/%1/codigo"_s.arg(stored.id));
+        QVERIFY(b.lastPage.contains(u"Gerar um novo código? O anterior deixará de valer."_s));
+        QCOMPARE(Invitations::byCode(connection(), code).id, stored.id);
         r = b.post(u"/convites/%1/codigo"_s.arg(stored.id), {});
+        QCOMPARE(Browser::location(r), createdAt);
+        b.follow(r);
+        QVERIFY(b.lastPage.contains(u"Novo código gerado; o anterior não vale mais."_s));
         const QRegularExpressionMatch again =
-            QRegularExpression(u"<p class=\"codigo\">([\\d ]{24})</p>"_s).match(text(r->body));
+            QRegularExpression(u"<p class=\"codigo\">([\\d ]{24})</p>"_s).match(b.lastPage);
         QVERIFY(again.hasMatch());
         QCOMPARE(Invitations::byCode(connection(), code).id, 0);
         QCOMPARE(Invitations::byCode(connection(), again.captured(1).remove(u' ')).id, stored.id);
 
-        // Cancelled.
+        // Cancelled, asked first.
+        b.page(u"/convites/%1/cancelar"_s.arg(stored.id));
+        QVERIFY(b.lastPage.contains(u"Cancelar o convite de OTÁVIO REIS? O código deixará de valer."_s));
+        QCOMPARE(value(u"SELECT TRIM(SITUACAO) FROM CONVITES"_s), u"ATIVO"_s);
         r = b.post(u"/convites/%1/cancelar"_s.arg(stored.id), {});
         QCOMPARE(r->status, 303);
+        QVERIFY(text(b.follow(r)->body).contains(u"Convite cancelado."_s));
         b.page(u"/"_s);
         QVERIFY(b.lastPage.contains(u"Cancelado"_s));
         QCOMPARE(value(u"SELECT TRIM(SITUACAO) FROM CONVITES"_s), u"CANCELADO"_s);
@@ -384,41 +429,43 @@ private slots:
         // Each change is "field=value"; the other fields are good.
         QTest::addColumn<QStringList>("changes");
         QTest::addColumn<QString>("says");
-        QTest::newRow("no name") << QStringList{u"nome="_s} << u"Informe o nome do convidado !!!"_s;
+        QTest::addColumn<QString>("at");   // the field the message is shown under
+        QTest::newRow("no name") << QStringList{u"nome="_s} << u"Informe o nome do convidado."_s << u"nome"_s;
         QTest::newRow("last before first") << QStringList{u"data_fim=yesterday"_s}
-                                           << u"A data final não pode ser anterior à inicial !!!"_s;
+                                           << u"A data final não pode ser anterior à inicial."_s << u"data_inicio"_s;
         QTest::newRow("first in the past") << QStringList{u"data_inicio=yesterday"_s}
-                                           << u"A data não pode estar no passado."_s;
-        QTest::newRow("91 days") << QStringList{u"data_fim=+90"_s} << u"O período não pode passar de 90 dias."_s;
-        QTest::newRow("CPF check digits") << QStringList{u"documento=529.982.247-26"_s} << u"CPF inválido."_s;
+                                           << u"A data não pode estar no passado."_s << u"data_inicio"_s;
+        QTest::newRow("91 days") << QStringList{u"data_fim=+90"_s} << u"O período não pode passar de 90 dias."_s << u"data_inicio"_s;
+        QTest::newRow("CPF check digits") << QStringList{u"documento=529.982.247-26"_s} << u"CPF inválido."_s << u"documento"_s;
         QTest::newRow("the same hour twice") << QStringList{u"hora_inicio=08:00"_s, u"hora_fim=08:00"_s}
-                                             << u"A hora final deve ser diferente da inicial."_s;
+                                             << u"A hora final deve ser diferente da inicial."_s << u"hora_inicio"_s;
         const QString unstorable = u"Há caracteres que não podem ser gravados (como emojis) em: "_s;
-        QTest::newRow("emoji in the name") << QStringList{u"nome=Ana 😀 Lima"_s} << unstorable + u"Nome do convidado."_s;
+        QTest::newRow("emoji in the name") << QStringList{u"nome=Ana 😀 Lima"_s} << unstorable + u"Nome do convidado."_s << u"nome"_s;
         QTest::newRow("Polish letter in the remarks") << QStringList{u"obs=Mora em Łódź"_s}
-                                                      << unstorable + u"Observações."_s;
+                                                      << unstorable + u"Observações."_s << u"obs"_s;
         QTest::newRow("Chinese in the document") << QStringList{u"documento=护照 12"_s}
-                                                 << unstorable + u"Documento (opcional)."_s;
+                                                 << unstorable + u"Documento (opcional)."_s << u"documento"_s;
         QTest::newRow("every field at fault") << QStringList{u"nome=Ana 😀"_s, u"obs=👍"_s}
-                                              << unstorable + u"Nome do convidado, Observações."_s;
+                                              << unstorable + u"Nome do convidado, Observações."_s << u"nome"_s;
         // Lower case they are in the code page; upper case they are not.
-        QTest::newRow("micro sign, upper-cased") << QStringList{u"nome=Ana µ"_s} << unstorable + u"Nome do convidado."_s;
-        QTest::newRow("f with hook, upper-cased") << QStringList{u"nome=ƒábio"_s} << unstorable + u"Nome do convidado."_s;
-        QTest::newRow("NUL in the name") << QStringList{u"nome=Ana\u0000Lima"_s} << unstorable + u"Nome do convidado."_s;
+        QTest::newRow("micro sign, upper-cased") << QStringList{u"nome=Ana µ"_s} << unstorable + u"Nome do convidado."_s << u"nome"_s;
+        QTest::newRow("f with hook, upper-cased") << QStringList{u"nome=ƒábio"_s} << unstorable + u"Nome do convidado."_s << u"nome"_s;
+        QTest::newRow("NUL in the name") << QStringList{u"nome=Ana\u0000Lima"_s} << unstorable + u"Nome do convidado."_s << u"nome"_s;
         QTest::newRow("line break in the name") << QStringList{u"nome=Ana\r\nLima"_s}
-                                                << unstorable + u"Nome do convidado."_s;
-        QTest::newRow("escape in the remarks") << QStringList{u"obs=\u001B[31mvermelho"_s} << unstorable + u"Observações."_s;
+                                                << unstorable + u"Nome do convidado."_s << u"nome"_s;
+        QTest::newRow("escape in the remarks") << QStringList{u"obs=\u001B[31mvermelho"_s} << unstorable + u"Observações."_s << u"obs"_s;
         QTest::newRow("a weekday that is none") << QStringList{u"dias=feriado"_s}
-                                                << u"Escolha os dias da semana entre domingo e sábado."_s;
+                                                << u"Escolha os dias da semana entre domingo e sábado."_s << u"dia_dom"_s;
         QTest::newRow("weekdays outside the period") << QStringList{u"data_fim=today"_s, u"dias=tomorrow"_s}
-                                                     << u"Nenhum dos dias escolhidos cai no período."_s;
+                                                     << u"Nenhum dos dias escolhidos cai no período."_s << u"dia_dom"_s;
         QTest::newRow("the year 9999") << QStringList{u"data_inicio=9999-01-01"_s, u"data_fim=9999-01-01"_s}
-                                       << u"O primeiro dia deve estar nos próximos 12 meses."_s;
+                                       << u"O primeiro dia deve estar nos próximos 12 meses."_s << u"data_inicio"_s;
     }
     void aRefusedFormKeepsWhatWasTypedAndStoresNothing()
     {
         QFETCH(QStringList, changes);
         QFETCH(QString, says);
+        QFETCH(QString, at);
         const QDate today = QDate::fromString(this->value(u"SELECT CURRENT_DATE FROM RDB$DATABASE"_s), Qt::ISODate);
         QMap<QString, QString> fields{{u"nome"_s, u"Guest <b>Ana</b>"_s},
                                       {u"documento"_s, u"529.982.247-25"_s},
@@ -440,6 +487,7 @@ private slots:
             fields[field] = value;
         }
         Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
+        b.page(u"/convites/novo"_s);
         QList<QPair<QString, QString>> list;
         for (auto it = fields.cbegin(); it != fields.cend(); ++it)
             list.append({it.key(), it.value()});
@@ -448,6 +496,14 @@ private slots:
         const QString page = text(r->body);
         QVERIFY2(page.contains(says), qPrintable(page));
         QCOMPARE(invitations(), 0);
+        // Also under the field at fault, which says so and takes the focus.
+        const QString field = QRegularExpression(u"<(?:input|textarea)[^>]* id=\"([^\"]+)\"[^>]* aria-invalid=\"true\" "
+                                                 u"aria-describedby=\"([^\"]+)\" autofocus"_s)
+                                  .match(page)
+                                  .captured(1);
+        QCOMPARE(field, at);
+        QVERIFY2(page.contains(u"<p class=\"erro-campo\" id=\"%1-erro\">%2</p>"_s.arg(at, says.toHtmlEscaped())),
+                 qPrintable(page));
         // What was typed comes back as typed, the refused text included.
         for (const QString &field : {u"nome"_s, u"documento"_s, u"hora_inicio"_s})
             if (!fields.value(field).isEmpty())
@@ -466,34 +522,204 @@ private slots:
         list.clear();
         for (auto it = fields.cbegin(); it != fields.cend(); ++it)
             list.append({it.key(), it.value()});
-        QCOMPARE(b.post(u"/convites"_s, list)->status, 201);
+        QCOMPARE(b.post(u"/convites"_s, list)->status, 303);
         QCOMPARE(invitations(), 1);
     }
 
-    // Newest period first, each with where it stands.
+    // The list answers "who is coming today": today's by hour (all day
+    // first), those to come by their day, then those over or cancelled, the
+    // latest first; each card with its arrival badge and its entries.
     void theListSaysWhereEachInvitationStands()
     {
         for (const QString &values :
-             {u"'ESPERANDO', CURRENT_DATE, CURRENT_DATE + 2, 'ATIVO', 1, 0"_s,
-              u"'JÁ VEIO', CURRENT_DATE - 3, CURRENT_DATE - 1, 'ATIVO', 0, 1"_s,
-              u"'DESMARCADO', CURRENT_DATE + 5, CURRENT_DATE + 5, 'CANCELADO', 1, 0"_s,
-              u"'NÃO VEIO', CURRENT_DATE - 20, CURRENT_DATE - 10, 'ATIVO', 2, 0"_s})
-            execute(u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, DATA_INICIO, DATA_FIM, SITUACAO, "
-                    u"ENTRADAS, ENTRADAS_USADAS) VALUES (2, 4, %1)"_s.arg(values));
-        execute(u"INSERT INTO CONVITES_USOS (ID_CONVITE, CPF, DATA_VISITA, HORA_VISITA, PORTARIA) "
-                u"VALUES (2, '1', CURRENT_DATE - 2, '18:05:00', 'PORTARIA')"_s);
+             {u"'ESPERANDO', CURRENT_DATE, CURRENT_DATE + 2, NULL, NULL, 'ATIVO', 1, 0"_s,
+              u"'JÁ VEIO', CURRENT_DATE - 3, CURRENT_DATE - 1, NULL, NULL, 'ATIVO', 0, 1"_s,
+              u"'DESMARCADO', CURRENT_DATE + 5, CURRENT_DATE + 5, NULL, NULL, 'CANCELADO', 1, 0"_s,
+              u"'NÃO VEIO', CURRENT_DATE - 20, CURRENT_DATE - 10, NULL, NULL, 'ATIVO', 2, 0"_s,
+              u"'DEPOIS', CURRENT_DATE + 3, CURRENT_DATE + 3, NULL, NULL, 'ATIVO', 1, 0"_s,
+              u"'CEDO', CURRENT_DATE, CURRENT_DATE, '07:00', '09:00', 'ATIVO', 2, 1"_s,
+              u"'AMANHÃ', CURRENT_DATE + 1, CURRENT_DATE + 1, NULL, NULL, 'ATIVO', 1, 0"_s})
+            execute(u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, DATA_INICIO, DATA_FIM, HORA_INICIO, "
+                    u"HORA_FIM, SITUACAO, ENTRADAS, ENTRADAS_USADAS) VALUES (2, 4, %1)"_s.arg(values));
+        for (const QString &use : {u"2, CURRENT_DATE - 2, '18:05:00'"_s, u"6, CURRENT_DATE, '07:12:00'"_s})
+            execute(u"INSERT INTO CONVITES_USOS (ID_CONVITE, CPF, DATA_VISITA, HORA_VISITA, PORTARIA) "
+                    u"VALUES (%1, '1', %2, 'PORTARIA')"_s.arg(use.section(u',', 0, 0), use.section(u',', 1)));
         Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
-        const QString arrived = QDate::currentDate().addDays(-2).toString(u"dd/MM/yyyy"_s);
+        const QString arrived = QDate::currentDate().addDays(-2).toString(u"dd/MM"_s);
         QStringList seen;
-        const QRegularExpression item(u"<a href=\"/convites/\\d+\">([^<]+)</a>.*?entradas ([^<]+)<br>"
-                                      u"<span class=\"estado\">([^<]+)</span>"_s);
-        for (auto it = item.globalMatch(b.lastPage); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            seen.append(m.captured(1) + u" | "_s + m.captured(2) + u" | "_s + m.captured(3));
+        const QRegularExpression section(u"<section id=\"(\\w+)\"><h2>[^<]+</h2>(.*?)</section>"_s);
+        const QRegularExpression card(u"<a class=\"convite\" href=\"/convites/\\d+\"><span class=\"nome\">([^<]+)</span>"
+                                      u"(?:<span class=\"selo [a-z]+\">([^<]+)</span>)?"
+                                      u"<span class=\"linha-convite\">[^<]+</span><span class=\"linha-convite\">[^<]+</span>"
+                                      u"<span class=\"linha-convite\">([^<]+)</span></a>"_s);
+        for (auto s = section.globalMatch(b.lastPage); s.hasNext();) {
+            const QRegularExpressionMatch m = s.next();
+            for (auto c = card.globalMatch(m.captured(2)); c.hasNext();) {
+                const QRegularExpressionMatch i = c.next();
+                seen.append(m.captured(1) + u": "_s + i.captured(1) + u" | "_s + i.captured(2) + u" | "_s + i.captured(3));
+            }
         }
-        QCOMPARE(seen, (QStringList{u"DESMARCADO | 0/1 | Cancelado"_s, u"ESPERANDO | 0/1 | Aguardando"_s,
-                                    u"JÁ VEIO | 1/- | Chegou em %1 18:05"_s.arg(arrived),
-                                    u"NÃO VEIO | 0/2 | Vencido"_s}));
+        QCOMPARE(seen, (QStringList{u"hoje: ESPERANDO |  | ainda não entrou"_s,
+                                    u"hoje: CEDO | Chegou às 07:12 | entrou 1 de 2 vezes"_s,
+                                    u"proximos: AMANHÃ |  | ainda não entrou"_s,
+                                    u"proximos: DEPOIS |  | ainda não entrou"_s,
+                                    u"encerrados: DESMARCADO | Cancelado | ainda não entrou"_s,
+                                    u"encerrados: JÁ VEIO | Chegou em %1 às 18:05 | entrou 1 vez · entradas sem limite"_s.arg(arrived),
+                                    u"encerrados: NÃO VEIO |  | ainda não entrou (pode entrar 2 vezes)"_s}));
+    }
+
+    // Back and send again, a reload that resends, a double tap: a form does
+    // its work once, and the second send lands where the first did. A form
+    // without its one-time value does nothing.
+    void aFormSentTwiceDoesItsWorkOnce()
+    {
+        Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const QList<QPair<QString, QString>> form{{u"nome"_s, u"Duplo"_s}, {u"data_inicio"_s, today}, {u"data_fim"_s, today}};
+        QCOMPARE(b.post(u"/convites"_s, form, false)->status, 403);
+        QCOMPARE(b.post(u"/convites"_s, form + QList<QPair<QString, QString>>{{u"envio"_s, u"123"_s}})->status, 403);
+        QCOMPARE(invitations(), 0);
+
+        b.page(u"/convites/novo"_s);
+        const QString once = b.once();
+        QVERIFY(!once.isEmpty());
+        const httplib::Result first = b.post(u"/convites"_s, form);
+        QCOMPARE(first->status, 303);
+        const QString at = Browser::location(first);
+        QVERIFY(text(b.follow(first)->body).contains(u"<p class=\"codigo\">"_s));
+        // The reload shows the invitation without its code; nothing new.
+        QVERIFY(!text(b.page(at)->body).contains(u"<p class=\"codigo\">"_s));
+        const httplib::Result again = b.post(u"/convites"_s, form + QList<QPair<QString, QString>>{{u"envio"_s, once}});
+        QCOMPARE(again->status, 303);
+        QCOMPARE(Browser::location(again), at);
+        QCOMPARE(invitations(), 1);
+        // A new form makes a new one.
+        b.page(u"/convites/novo"_s);
+        QVERIFY(b.once() != once);
+        QCOMPARE(b.post(u"/convites"_s, form)->status, 303);
+        QCOMPARE(invitations(), 2);
+
+        // A new code, sent twice: replaced once.
+        b.page(at + u"/codigo"_s);
+        const QString hash = value(u"SELECT MIN(TRIM(CODIGO_HASH)) FROM CONVITES WHERE ID = 1"_s);
+        QCOMPARE(b.post(at + u"/codigo"_s, {})->status, 303);
+        const QString replaced = value(u"SELECT TRIM(CODIGO_HASH) FROM CONVITES WHERE ID = 1"_s);
+        QVERIFY(replaced != hash);
+        QCOMPARE(Browser::location(b.post(at + u"/codigo"_s, {})), at);
+        QCOMPARE(value(u"SELECT TRIM(CODIGO_HASH) FROM CONVITES WHERE ID = 1"_s), replaced);
+
+        // A change sent twice lands on the invitation, changed once.
+        b.page(at + u"/alterar"_s);
+        QCOMPARE(b.post(at + u"/alterar"_s, {{u"data_inicio"_s, today}, {u"data_fim"_s, today},
+                                             {u"entradas"_s, u"0"_s}})->status, 303);
+        QCOMPARE(b.post(at + u"/alterar"_s, {{u"data_inicio"_s, today}, {u"data_fim"_s, today},
+                                             {u"entradas"_s, u"1"_s}})->status, 303);
+        QCOMPARE(value(u"SELECT ENTRADAS FROM CONVITES WHERE ID = 1"_s), u"0"_s);
+    }
+
+    // "Quantas vezes pode entrar?": once, without a limit, or a number; when
+    // the host chose nothing, once for a single day without weekdays and
+    // without a limit otherwise (a cleaner on Tuesdays and Fridays for 60
+    // days is let in every one of them).
+    void entriesFollowThePeriodUnlessChosen_data()
+    {
+        QTest::addColumn<int>("days");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("stored");   // ENTRADAS, or the message under the field
+        QTest::newRow("one day, nothing chosen") << 1 << QStringList{} << u"1"_s;
+        QTest::newRow("60 days, nothing chosen") << 60 << QStringList{} << u"0"_s;
+        QTest::newRow("one day, a weekday ticked") << 7 << QStringList{u"dias=ter"_s, u"dias=sex"_s} << u"0"_s;
+        QTest::newRow("60 days, once") << 60 << QStringList{u"entradas=1"_s} << u"1"_s;
+        QTest::newRow("one day, without a limit") << 1 << QStringList{u"entradas=0"_s} << u"0"_s;
+        QTest::newRow("a number") << 60 << QStringList{u"entradas=n"_s, u"entradas_numero=12"_s} << u"12"_s;
+        QTest::newRow("a number not given")
+            << 60 << QStringList{u"entradas=n"_s} << u"Informe quantas vezes o convidado pode entrar (de 1 a 999)."_s;
+        QTest::newRow("a number too big")
+            << 60 << QStringList{u"entradas=n"_s, u"entradas_numero=1000"_s}
+            << u"Informe o número de entradas (0 = sem limite)."_s;
+    }
+    void entriesFollowThePeriodUnlessChosen()
+    {
+        QFETCH(int, days);
+        QFETCH(QStringList, fields);
+        QFETCH(QString, stored);
+        Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
+        b.page(u"/convites/novo"_s);
+        QVERIFY(b.lastPage.contains(u"<legend>Quantas vezes pode entrar?</legend>"_s));
+        const QDate today = QDate::fromString(value(u"SELECT CURRENT_DATE FROM RDB$DATABASE"_s), Qt::ISODate);
+        QList<QPair<QString, QString>> form{{u"nome"_s, u"Faxina"_s},
+                                            {u"data_inicio"_s, today.toString(Qt::ISODate)},
+                                            {u"data_fim"_s, today.addDays(days - 1).toString(Qt::ISODate)}};
+        for (const QString &f : fields)
+            form.append({f.section(u'=', 0, 0), f.section(u'=', 1)});
+        const httplib::Result r = b.post(u"/convites"_s, form);
+        if (stored.front().isDigit()) {
+            QCOMPARE(r->status, 303);
+            QCOMPARE(value(u"SELECT ENTRADAS FROM CONVITES"_s), stored);
+        } else {
+            QCOMPARE(r->status, 422);
+            QVERIFY2(text(r->body).contains(u"<p class=\"erro-campo\" id=\"entradas_1-erro\">%1</p>"_s.arg(stored)),
+                     qPrintable(text(r->body)));
+            QCOMPARE(invitations(), 0);
+        }
+    }
+
+    // "Alterar" changes the days, hours, weekdays, entries and remarks and
+    // keeps the code, by the same rules as a new invitation; entries already
+    // used stay, and fewer entries than those are refused; a first day
+    // already past may stay.
+    void aChangeKeepsTheCode()
+    {
+        Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
+        const QDate today = QDate::fromString(value(u"SELECT CURRENT_DATE FROM RDB$DATABASE"_s), Qt::ISODate);
+        const QString iso = today.toString(Qt::ISODate);
+        b.page(u"/convites/novo"_s);
+        const httplib::Result made = b.post(u"/convites"_s, {{u"nome"_s, u"Reunião"_s}, {u"data_inicio"_s, iso},
+                                                             {u"data_fim"_s, iso}, {u"entradas"_s, u"0"_s}});
+        const QString at = Browser::location(made);
+        const QString code = QRegularExpression(u"<p class=\"codigo\">([\\d ]+)</p>"_s)
+                                 .match(text(b.follow(made)->body))
+                                 .captured(1)
+                                 .remove(u' ');
+        QVERIFY(!code.isEmpty());
+        // Under way since two days ago, used three times.
+        execute(u"UPDATE CONVITES SET DATA_INICIO = CURRENT_DATE - 2, ENTRADAS_USADAS = 3"_s);
+        const QString first = today.addDays(-2).toString(Qt::ISODate);
+
+        b.page(at + u"/alterar"_s);
+        QVERIFY(b.lastPage.contains(u"<h1>Alterar o convite de REUNIÃO</h1>"_s));
+        QVERIFY(b.lastPage.contains(u"min=\"%1\""_s.arg(first)));
+        QVERIFY(!b.lastPage.contains(u"name=\"nome\""_s));
+        const auto change = [&](const QString &entries) {
+            return b.post(at + u"/alterar"_s, {{u"data_inicio"_s, first},
+                                               {u"data_fim"_s, today.addDays(4).toString(Qt::ISODate)},
+                                               {u"hora_inicio"_s, u"14:00"_s}, {u"hora_fim"_s, u"16:30"_s},
+                                               {u"entradas"_s, u"n"_s}, {u"entradas_numero"_s, entries},
+                                               {u"obs"_s, u"Sala 3"_s}, {u"nome"_s, u"OUTRO"_s}});
+        };
+        const httplib::Result fewer = change(u"2"_s);
+        QCOMPARE(fewer->status, 422);
+        QVERIFY2(text(fewer->body).contains(u"Este convite já foi usado 3 vezes: informe pelo menos 3 entradas, ou sem "
+                                            u"limite."_s),
+                 qPrintable(text(fewer->body)));
+        QCOMPARE(value(u"SELECT HORA_INICIO FROM CONVITES"_s), u"<null>"_s);
+
+        const httplib::Result changed = change(u"5"_s);
+        QCOMPARE(changed->status, 303);
+        QCOMPARE(Browser::location(changed), at);
+        QVERIFY(text(b.follow(changed)->body).contains(u"Convite alterado."_s));
+        QCOMPARE(value(u"SELECT NOME || '|' || DATA_INICIO || '|' || DATA_FIM || '|' || HORA_INICIO || '|' || "
+                       u"HORA_FIM || '|' || ENTRADAS || '|' || ENTRADAS_USADAS || '|' || OBS FROM CONVITES"_s),
+                 u"REUNIÃO|%1|%2|14:00:00.0000|16:30:00.0000|5|3|Sala 3"_s.arg(first, today.addDays(4).toString(Qt::ISODate)));
+        // The desk still finds it by the code the guest has.
+        QCOMPARE(Invitations::byCode(connection(), code).entries, 5);
+
+        // Another guest for the same meeting: all but the name and document.
+        b.page(u"/convites/novo?como=1"_s);
+        QVERIFY(b.lastPage.contains(u"name=\"hora_inicio\" type=\"time\" value=\"14:00\""_s));
+        QVERIFY(b.lastPage.contains(u"value=\"%1\""_s.arg(iso)));   // from today: the first day is past
+        QVERIFY(b.lastPage.contains(u"Sala 3</textarea>"_s));
+        QVERIFY(b.lastPage.contains(u"name=\"nome\" type=\"text\" maxlength=\"60\" required autocomplete=\"off\" value=\"\""_s));
     }
 
     void anotherHostsInvitationIsNotFound()
@@ -547,7 +773,7 @@ private slots:
         const QString today = QDate::currentDate().toString(Qt::ISODate);
         const httplib::Result r =
             b.post(u"/convites"_s, {{u"nome"_s, u"ANA"_s}, {u"data_inicio"_s, today}, {u"data_fim"_s, today}});
-        QCOMPARE(r->status, 201);
+        QCOMPARE(r->status, 303);
         QCOMPARE(invitations(), 1);
     }
     void aPostWithoutTheTokenOrFromElsewhereIsRefused()
@@ -677,7 +903,7 @@ private slots:
             b.address = address;
             const bool in = b.signIn(user, password);
             return in ? u"in"_s
-                      : b.lastPage.contains(u"Acesso bloqueado temporariamente. Tente novamente mais tarde."_s)
+                      : b.lastPage.contains(u"Acesso bloqueado temporariamente. Tente novamente mais tarde. O bloqueio dura 15 minutos."_s)
                           ? u"locked"_s
                           : b.lastPage.contains(u"Usuário ou senha inválidos."_s) ? u"invalid"_s : b.lastPage;
         };
@@ -764,7 +990,7 @@ private slots:
         };
         for (int i = 0; i < 5; ++i)
             QVERIFY(change(u"errada"_s).contains(u"Senha atual incorreta."_s));
-        QVERIFY(change(u"jacarandá-roxo-9"_s).contains(u"Acesso bloqueado temporariamente. Tente novamente mais tarde."_s));
+        QVERIFY(change(u"jacarandá-roxo-9"_s).contains(u"Acesso bloqueado temporariamente. Tente novamente mais tarde. O bloqueio dura 15 minutos."_s));
         Browser again = browser();
         again.address = "10.0.4.1";
         QVERIFY(!again.signIn(u"mendes"_s, u"jacarandá-roxo-9"_s));
@@ -820,7 +1046,7 @@ private slots:
         QCOMPARE(invite(u"falha"_s), 503);
         for (int i = 0; i < 12; ++i)
             QCOMPARE(b.get(u"/"_s)->status, 200);
-        QCOMPARE(invite(u"Bento"_s), 201);
+        QCOMPARE(invite(u"Bento"_s), 303);
         QCOMPARE(value(u"SELECT COUNT(*) || ' ' || MIN(NOME) FROM CONVITES"_s), u"1 BENTO"_s);
     }
 
@@ -883,10 +1109,12 @@ private slots:
         const httplib::Result r =
             laptop.post(u"/senha"_s, {{u"senha_atual"_s, u"jacarandá-roxo-9"_s}, {u"nova_senha"_s, u"figueira-branca-7"_s},
                                       {u"confirmacao"_s, u"figueira-branca-7"_s}});
-        QCOMPARE(r->status, 200);
-        QVERIFY(text(r->body).contains(u"Senha alterada."_s));
+        QCOMPARE(r->status, 303);
         QVERIFY(laptop.cookie != before);
-        QCOMPARE(laptop.get(u"/"_s)->status, 200);
+        // The new session lands on the list, with the word of the change.
+        const httplib::Result list = laptop.follow(r);
+        QCOMPARE(list->status, 200);
+        QVERIFY(text(list->body).contains(u"Senha alterada."_s));
         Browser old = browser();
         old.cookie = before;
         QCOMPARE(text(old.get(u"/"_s)->get_header_value("Location")), u"/entrar"_s);
@@ -922,7 +1150,7 @@ private slots:
         b.page(u"/convites/novo"_s);
         const QString today = QDate::currentDate().toString(Qt::ISODate);
         QCOMPARE(b.post(u"/convites"_s, {{u"nome"_s, u"Único"_s}, {u"data_inicio"_s, today}, {u"data_fim"_s, today}})->status,
-                 201);
+                 303);
         b.page(u"/"_s);
         const QString before = value(u"SELECT TRIM(CODIGO_HASH) || TRIM(SITUACAO) FROM CONVITES"_s);
         for (const QString &id : {u"0"_s, u"00"_s, u"-1"_s, u"x"_s, u"9999999999"_s, u"2"_s}) {
@@ -1014,7 +1242,7 @@ private slots:
         const httplib::Result r = b.post(u"/convites"_s, {{u"nome"_s, name}, {u"documento"_s, u"1' OR '1'='1"_s},
                                                           {u"obs"_s, u"'||(SELECT SENHA FROM ANFITRIOES)||'"_s},
                                                           {u"data_inicio"_s, today}, {u"data_fim"_s, today}});
-        QCOMPARE(r->status, 201);
+        QCOMPARE(r->status, 303);
         QCOMPARE(value(u"SELECT COUNT(*) FROM CONVITES"_s), u"1"_s);
         QCOMPARE(value(u"SELECT NOME || '|' || CPF || '|' || OBS FROM CONVITES"_s),
                  name.toUpper() + u"|1' OR '1'='1|'||(SELECT SENHA FROM ANFITRIOES)||'"_s);
@@ -1122,14 +1350,15 @@ private slots:
         const httplib::Result r = b.post(u"/convites"_s, {{u"nome"_s, u"TEODORO MACIEL"_s},
                                                           {u"documento"_s, u"52998224725"_s},
                                                           {u"data_inicio"_s, today}, {u"data_fim"_s, today}});
-        const QString code = QRegularExpression(u"<p class=\"codigo\">([\\d ]+)</p>"_s).match(text(r->body)).captured(1);
+        const QString code =
+            QRegularExpression(u"<p class=\"codigo\">([\\d ]+)</p>"_s).match(text(b.follow(r)->body)).captured(1);
         QVERIFY(!code.isEmpty());
         // Written once the answer has gone.
         auto logText = [this] {
             QMutexLocker lock(&m_logMutex);
             return m_log.join(u'\n');
         };
-        QTRY_VERIFY(logText().contains(u"POST /convites 201"_s));
+        QTRY_VERIFY(logText().contains(u"POST /convites 303"_s));
         const QString log = logText();
         const QString digits = QString(code).remove(u' ');
         for (const QString &secret : {m_clara, u"ipê-amarelo-22"_s, u"TEODORO"_s, u"52998224725"_s,
