@@ -1,23 +1,42 @@
 #!/usr/bin/env python3
-"""The hosts' web page in a real browser, as a host uses it from a phone.
+"""The hosts' web page in a real browser, as hosts use it from a phone.
 
-Debian's chromium, headless, through chromedriver and python3-selenium, on
-the real service (the build's quelmora-web) behind nginx with the shipped
-site (its ports and certificate moved to the test's own), over HTTPS, on a
-database made by db/create-database through the Firebird server on
-127.0.0.1. A host signs in with a temporary password, changes it, creates an
-invitation and reads its code and QR code (read back with ZXing); the desk
-finds the guest by the document and registers the visit; the page then says
-"Chegou em ..."; another invitation is cancelled; the host signs out. At
-360 x 740 no page scrolls sideways. Screenshots go to --screenshots.
+Debian's chromium in Portuguese (chromium-l10n; on Linux it takes its
+language from LANGUAGE, --lang alone leaves it in English), headless, at
+360 x 740, through chromedriver and python3-selenium, on the real service
+(the build's quelmora-web) behind nginx with the shipped site (its ports and
+certificate moved to the test's own), over HTTPS, on a database made by
+db/create-database through the Firebird server on 127.0.0.1. The desk's part
+is done by a helper program (web_browser_helper): it reads QR pictures with
+the desk's reader and registers a visit as the desk does.
+
+Three hosts' paths:
+- a resident with a temporary password creates hers ("Crie sua senha"),
+  invites a guest for a few days (the date fields read dd/mm/aaaa and take
+  the day first), reads the code and its QR once, and after the desk lets
+  the guest in sees "Chegou às ..." under "Hoje"; she asks for a new code;
+  then invites her cleaner for 60 days on Tuesdays and Fridays (the page
+  picks "sem limite"), changes the invitation ("Alterar") and keeps the
+  code, the desk lets the cleaner in on it, and the invitation is cancelled
+  after the page asks;
+- an office employee invites five people to one meeting: one with hours,
+  then "Convidar outra pessoa para o mesmo horário" four times; going Back
+  and sending again, and reloading the page the invitation landed on,
+  create nothing more;
+- someone who mistypes sees the error under the field, which has the focus.
+On every page: its title, the skip link first, no sideways scroll, every tap
+target at least 44 px high, and a screenshot into --screenshots.
 
 The phone reaches nginx through another port, as through a router that
 forwards a public port to the machine's own. Then, against nginx: a Range
 is not honoured, and the sign-in page and the password form are limited
-per address.
+per address with a page in Portuguese.
 """
 import argparse
+import base64
 import datetime
+import glob
+import hashlib
 import http.client
 import os
 import re
@@ -33,13 +52,22 @@ import ssl
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import WebDriverWait
 
 GUEST_DOCUMENT = "529.982.247-25"
+CLEANER_DOCUMENT = "111.444.777-35"
 PLACE = "BLOCO A - APARTAMENTOS"
 NEW_PASSWORD = "ipê-amarelo-22"
+OFFICE_PASSWORD = "mangueira-azul-31"
+SUFFIX = " — Portal dos anfitriões"
+CODE_SHOWN = "Convite criado. Envie agora o código ao convidado: por segurança ele não aparece de novo."
+CODE_LOST = "Perdeu o código? Gere um novo (o anterior deixa de valer)."
+# The form's weekday values, as Python counts the days (Monday 0).
+WEEKDAYS = ["seg", "ter", "qua", "qui", "sex", "sab", "dom"]
 
 
 def free_port():
@@ -98,6 +126,18 @@ def check(condition, what):
         raise Failure(what)
 
 
+def code_hash(code):
+    """CODIGO_HASH of a code: what the desk looks a typed or scanned code up by."""
+    return hashlib.sha256(code.encode()).hexdigest()
+
+
+def argon2(password):
+    """A password as the utility stores it (libsodium reads the argon2 tool's string)."""
+    salt = os.urandom(12).hex()
+    return subprocess.run(["argon2", salt, "-id", "-t", "2", "-m", "16", "-p", "1", "-e"],
+                          input=password.encode(), check=True, capture_output=True).stdout.decode().strip()
+
+
 class Setup:
     def __init__(self, args):
         self.args = args
@@ -112,20 +152,37 @@ class Setup:
         self.helper_station = os.path.join(os.path.dirname(args.helper), "Conexao.ini")
 
     def isql(self, sql):
-        subprocess.run(["isql-fb", "-q", "-user", "SYSDBA", "-password", self.password, f"127.0.0.1:{self.db}"],
-                       input=sql, text=True, check=True, capture_output=True)
+        return subprocess.run(["isql-fb", "-q", "-ch", "UTF8", "-user", "SYSDBA", "-password", self.password,
+                               f"127.0.0.1:{self.db}"], input=sql, text=True, check=True, capture_output=True).stdout
+
+    def rows(self, select):
+        """The rows of a select of one column, each stripped."""
+        out = self.isql(f"SET HEADING OFF;\n{select};\n")
+        return [line.strip() for line in out.splitlines() if line.strip()]
+
+    def value(self, select):
+        rows = self.rows(select)
+        check(len(rows) == 1, f"{select} gave {rows}")
+        return rows[0]
+
+    def invitations(self, user):
+        return int(self.value("SELECT COUNT(*) FROM CONVITES C JOIN ANFITRIOES A ON A.ID = C.ID_ANFITRIAO "
+                              f"WHERE A.USUARIO = '{user}'"))
+
+    def today(self):
+        """The server's date: the service's and the desk's today."""
+        return datetime.date.fromisoformat(self.value("SELECT CURRENT_DATE FROM RDB$DATABASE"))
 
     def database(self):
         env = dict(os.environ, ISC_USER="SYSDBA", ISC_PASSWORD=self.password)
         subprocess.run([os.path.join(self.args.source, "db", "create-database"), "--demo", f"127.0.0.1:{self.db}"],
                        env=env, check=True, capture_output=True)
-        # A host with a temporary password, as the utility's Nova Senha
-        # leaves it (hashed by the argon2 tool: libsodium reads its string).
-        salt = os.urandom(12).hex()
-        digest = subprocess.run(["argon2", salt, "-id", "-t", "2", "-m", "16", "-p", "1", "-e"],
-                                input=b"provisoria-123", check=True, capture_output=True).stdout.decode().strip()
+        # A resident with a temporary password, as the utility's Nova Senha
+        # leaves it, and an office employee who has chosen one.
         self.isql("INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE, USUARIO, SENHA, TROCAR_SENHA) "
-                  f"VALUES ('SRA. CLARA', 2, 'clara', '{digest}', 'S');\nCOMMIT;\n")
+                  f"VALUES ('SRA. CLARA', 2, 'clara', '{argon2('provisoria-123')}', 'S');\n"
+                  "INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE, USUARIO, SENHA, TROCAR_SENHA) "
+                  f"VALUES ('RAFAEL SOUZA', 1, 'rafael', '{argon2(OFFICE_PASSWORD)}', 'N');\nCOMMIT;\n")
         station = ["[Quelmora]", "Server=127.0.0.1", f"Database={self.db}", f"Password={self.password}"]
         # The service reads the station file beside it.
         service_dir = os.path.join(self.work, "service")
@@ -195,6 +252,44 @@ class Setup:
         shutil.rmtree(self.work, ignore_errors=True)
 
 
+def desk_visit(args, document):
+    """The desk looks the document up and records the visit; answers the
+    message boxes it showed."""
+    desk = subprocess.run([args.helper, "visit", document], capture_output=True, text=True, timeout=120,
+                          env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+    check(desk.returncode == 0, f"the desk failed: {desk.stderr}")
+    return [line[5:] for line in desk.stdout.splitlines() if line.startswith("BOX: ")]
+
+
+# The tap targets of the page shown: links, buttons and fields displayed; a
+# radio or a checkbox by its label, the part a finger lands on (the weekday
+# boxes are hidden under theirs). Answers those under 44 px high, with a
+# text that names them.
+TARGETS_UNDER_44 = r"""
+const under = [];
+const shown = e => {
+  const r = e.getBoundingClientRect(), s = getComputedStyle(e);
+  return r.width > 0 && r.height > 0 && s.visibility !== 'hidden';
+};
+const name = e => (e.innerText || e.value || e.getAttribute('aria-label') || e.name || e.id || '').trim()
+  .replace(/\s+/g, ' ').slice(0, 60);
+for (const e of document.querySelectorAll('a[href], button, input, select, textarea')) {
+  let target = e;
+  if (e.tagName === 'INPUT' && e.type === 'hidden') continue;
+  if (e.tagName === 'INPUT' && (e.type === 'radio' || e.type === 'checkbox')) {
+    target = e.closest('label') || (e.id && document.querySelector('label[for="' + e.id + '"]'));
+    if (!target) { under.push(e.type + ' ' + (e.id || e.name) + ' has no label'); continue; }
+  }
+  if (!shown(target)) continue;
+  const h = target.getBoundingClientRect().height;
+  if (h < 44)
+    under.push(target.tagName.toLowerCase() + (target.id ? '#' + target.id : '') + ' "' + name(target) + '" '
+               + h.toFixed(1) + ' px');
+}
+return under;
+"""
+
+
 class Phone:
     def __init__(self, base, shots):
         options = webdriver.ChromeOptions()
@@ -202,7 +297,10 @@ class Phone:
         for a in ["--headless=new", "--no-sandbox", "--disable-gpu", "--ignore-certificate-errors",
                   "--disable-dev-shm-usage", "--window-size=360,740", "--lang=pt-BR"]:
             options.add_argument(a)
-        self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        # Chromium on Linux takes its language, and with it the order of a
+        # date field's day, month and year, from the environment.
+        service = Service("/usr/bin/chromedriver", env=dict(os.environ, LANGUAGE="pt_BR"))
+        self.driver = webdriver.Chrome(service=service, options=options)
         self.driver.set_window_size(360, 740)
         self.base = base
         self.shots = shots
@@ -214,34 +312,127 @@ class Phone:
     def text(self):
         return self.driver.find_element(By.TAG_NAME, "body").text
 
+    def path(self):
+        return "/" + self.driver.current_url.split("/", 3)[3]
+
     def fill(self, values):
         for name, value in values.items():
             field = self.driver.find_element(By.NAME, name)
             field.clear()
             field.send_keys(value)
 
-    def submit(self, label):
-        """Presses the button and waits for the page its form brings."""
+    def value(self, element_id):
+        return self.driver.find_element(By.ID, element_id).get_attribute("value")
+
+    def checked(self, element_id):
+        return self.driver.find_element(By.ID, element_id).is_selected()
+
+    def tap(self, element):
+        """Taps what leads to another page and waits for it."""
         page = self.driver.find_element(By.TAG_NAME, "html")
-        self.driver.find_element(By.XPATH, f"//button[normalize-space()='{label}']").click()
+        element.click()
         WebDriverWait(self.driver, 20).until(expected_conditions.staleness_of(page))
 
-    def look(self, name):
-        """The page fits the phone's width; a picture of it is kept."""
-        self.pages += 1
-        scroll, inner = self.driver.execute_script(
-            "return [document.documentElement.scrollWidth, window.innerWidth]")
-        check(scroll <= inner, f"{name}: the page scrolls sideways ({scroll} > {inner})")
-        check('name="viewport" content="width=device-width, initial-scale=1"' in self.driver.page_source,
-              f"{name}: no viewport")
-        self.driver.save_screenshot(os.path.join(self.shots, f"{self.pages:02d}-{name}.png"))
+    def submit(self, label):
+        self.tap(self.driver.find_element(By.XPATH, f"//button[normalize-space()='{label}']"))
 
-    def path(self):
-        return "/" + self.driver.current_url.split("/", 3)[3]
+    def follow(self, caption):
+        self.tap(self.driver.find_element(By.XPATH, f"//a[normalize-space()='{caption}']"))
+
+    def look(self, name):
+        """The page as every page must be: titled "<heading> — Portal dos
+        anfitriões", the skip link first, within the phone's width, every
+        target tall enough for a finger. A picture of it is kept."""
+        d = self.driver
+        self.pages += 1
+        heading = d.find_element(By.TAG_NAME, "h1").text
+        check(d.title == heading + SUFFIX, f"{name}: titled {d.title!r} over the heading {heading!r}")
+        first = d.execute_script("const a = document.body.firstElementChild;"
+                                 "return [a.className, a.getAttribute('href'), a.textContent,"
+                                 " !!document.querySelector('main#conteudo')]")
+        check(first == ["pular", "#conteudo", "Pular para o conteúdo", True],
+              f"{name}: the skip link is not the first thing: {first}")
+        scroll, inner = d.execute_script("return [document.documentElement.scrollWidth, window.innerWidth]")
+        check(scroll <= inner, f"{name}: the page scrolls sideways ({scroll} > {inner})")
+        check('name="viewport" content="width=device-width, initial-scale=1"' in d.page_source,
+              f"{name}: no viewport")
+        # The whole page, not the first screenful alone.
+        height = d.execute_script("return document.documentElement.scrollHeight")
+        shot = d.execute_cdp_cmd("Page.captureScreenshot", {
+            "captureBeyondViewport": True, "clip": {"x": 0, "y": 0, "width": inner, "height": height, "scale": 1}})
+        with open(os.path.join(self.shots, f"{self.pages:02d}-{name}.png"), "wb") as f:
+            f.write(base64.b64decode(shot["data"]))
+        under = d.execute_script(TARGETS_UNDER_44)
+        check(not under, f"{name}: tap targets under 44 px high: {'; '.join(under)}")
+
+    def date_field(self, element_id):
+        """What a date field shows, read from the browser's own parts of it
+        (its user-agent shadow tree): the format, then each part's kind,
+        text and empty text, in the order shown."""
+        tree = self.driver.execute_cdp_cmd("DOM.getDocument", {"depth": -1, "pierce": True})
+
+        def attributes(node):
+            a = node.get("attributes", [])
+            return dict(zip(a[::2], a[1::2]))
+
+        def find(node, test):
+            if test(node):
+                return node
+            for child in node.get("shadowRoots", []) + node.get("children", []) + (
+                    [node["contentDocument"]] if "contentDocument" in node else []):
+                found = find(child, test)
+                if found:
+                    return found
+            return None
+
+        def text(node):
+            return node.get("nodeValue", "") if node.get("nodeType") == 3 else "".join(
+                text(c) for c in node.get("children", []))
+
+        field = find(tree["root"], lambda n: n.get("nodeName") == "INPUT" and attributes(n).get("id") == element_id)
+        check(field and field.get("shadowRoots"), f"no date field {element_id} with its parts")
+        edit = find(field["shadowRoots"][0], lambda n: attributes(n).get("pseudo") == "-webkit-datetime-edit")
+        check(edit, f"the date field {element_id} has no edit part")
+        parts = []
+
+        def collect(node):
+            pseudo = attributes(node).get("pseudo", "")
+            kind = re.fullmatch(r"-webkit-datetime-edit-(\w+)-field", pseudo)
+            if kind:
+                parts.append((kind.group(1), text(node), attributes(node).get("aria-placeholder")))
+            for c in node.get("children", []):
+                collect(c)
+
+        collect(edit)
+        return attributes(edit).get("datetimeformat"), parts
+
+    def type_date(self, element_id, day):
+        """Types a date as the phone's keyboard would, day first."""
+        self.driver.find_element(By.ID, element_id).send_keys(day.strftime("%d%m%Y"))
+        check(self.value(element_id) == day.isoformat(),
+              f"{element_id}: {day:%d/%m/%Y} typed gave {self.value(element_id)!r}")
+
+    def code(self, message=CODE_SHOWN):
+        """The code and its QR picture on the page the invitation landed on,
+        said with the message given."""
+        d = self.driver
+        check(message in self.text(), f"no code shown with {message!r}: {self.text()}")
+        code = re.sub(r"\D", "", d.find_element(By.CSS_SELECTOR, "p.codigo").text)
+        check(len(code) == 20, f"no code of 20 digits shown: {code!r}")
+        qr = d.find_element(By.CSS_SELECTOR, "img.qr")
+        at = re.fullmatch(r"/convites/(\d+)", self.path())
+        check(at and qr.get_attribute("src") == f"{self.base}/convites/{at.group(1)}/qr.png",
+              f"the QR picture is {qr.get_attribute('src')} on {self.path()}")
+        check(d.execute_script("return arguments[0].complete && arguments[0].naturalWidth", qr) > 0,
+              "the QR picture did not load")
+        return code, qr, int(at.group(1))
 
 
 def run(args):
     os.makedirs(args.screenshots, exist_ok=True)
+    # The pictures of an earlier run would read as this one's.
+    for old in glob.glob(os.path.join(args.screenshots, "*.png")):
+        os.remove(old)
     setup = Setup(args)
     try:
         setup.database()
@@ -251,7 +442,12 @@ def run(args):
         try:
             phone = Phone(f"https://127.0.0.1:{setup.public_port}", args.screenshots)
             try:
-                host(phone, setup, args)
+                resident(phone, setup, args)
+                cleaner(phone, setup, args)
+                sign_out(phone)
+                meeting(phone, setup)
+                mistakes(phone, setup)
+                sign_out(phone)
             finally:
                 phone.driver.quit()
             public_origin(setup)
@@ -262,74 +458,278 @@ def run(args):
         setup.stop()
 
 
-def host(phone, setup, args):
-    d = phone.driver
+def sign_out(phone):
     phone.open("/")
-    check(phone.path() == "/entrar", f"not sent to sign in: {d.current_url}")
-    phone.look("entrar")
-    phone.fill({"usuario": "Clara", "senha": "errada"})
-    phone.submit("Entrar")
-    check("Usuário ou senha inválidos." in phone.text(), f"a wrong password was not refused: {d.current_url} {d.page_source[:1500]}")
-    phone.fill({"usuario": "clara", "senha": "provisoria-123"})
-    phone.submit("Entrar")
-    check(phone.path() == "/senha", f"a temporary password did not lead to /senha: {d.current_url}")
-    phone.look("senha-provisoria")
-    phone.fill({"senha_atual": "provisoria-123", "nova_senha": NEW_PASSWORD, "confirmacao": NEW_PASSWORD})
-    phone.submit("Trocar senha")
-    check("Senha alterada." in phone.text(), "the password was not changed")
-    phone.look("senha-alterada")
-
-    phone.open("/")
-    check("Meus convites" in phone.text(), "no list of invitations")
-    page = d.find_element(By.TAG_NAME, "html")
-    d.find_element(By.LINK_TEXT, "Novo convite").click()
-    WebDriverWait(d, 20).until(expected_conditions.staleness_of(page))
-    check(phone.path() == "/convites/novo", "Novo convite did not open the form")
-    phone.look("novo-convite")
-    check("apagados 90 dias após o fim do convite" in phone.text(), "the form does not say what is kept")
-    phone.fill({"nome": "Otávio Reis", "documento": GUEST_DOCUMENT, "obs": "Entrega de móveis"})
-    phone.submit("Criar convite")
-    code = re.sub(r"\D", "", d.find_element(By.CSS_SELECTOR, "p.codigo").text)
-    check(len(code) == 20, f"no code of 20 digits shown: {code!r}")
-    phone.look("convite-criado")
-    qr = os.path.join(args.screenshots, "qr.png")
-    d.find_element(By.CSS_SELECTOR, "svg.qr").screenshot(qr)
-    read = subprocess.run([args.helper, "qr", qr], capture_output=True, text=True, check=True).stdout.strip()
-    check(read == code, f"the QR code reads {read!r}, not the code {code!r}")
-
-    # At the desk: the guest's document finds the invitation; the visit is
-    # registered with it.
-    desk = subprocess.run([args.helper, "visit", GUEST_DOCUMENT], capture_output=True, text=True, timeout=120,
-                          env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
-    boxes = [line[5:] for line in desk.stdout.splitlines() if line.startswith("BOX: ")]
-    check(desk.returncode == 0, f"the desk failed: {desk.stderr}")
-    check(boxes == [f"Visitante esperado: convite de SRA. CLARA - {PLACE}.", "Visita Registrado com sucesso !!!"],
-          f"the desk showed {boxes}")
-
-    phone.open("/")
-    today = datetime.date.today().strftime("%d/%m/%Y")
-    check(re.search(rf"Chegou em {today} \d\d:\d\d", phone.text()), f"no arrival on the list: {phone.text()}")
-    phone.look("chegou")
-
-    # Another invitation, cancelled.
-    phone.open("/convites/novo")
-    phone.fill({"nome": "Visita Desmarcada"})
-    phone.submit("Criar convite")
-    check("Convite registrado." in phone.text(), f"the second invitation was refused: {phone.text()}")
-    phone.open("/")
-    page = d.find_element(By.TAG_NAME, "html")
-    d.find_element(By.LINK_TEXT, "VISITA DESMARCADA").click()
-    WebDriverWait(d, 20).until(expected_conditions.staleness_of(page))
-    check("O código foi mostrado na criação." in phone.text(), "a later view shows the code")
-    phone.look("convite")
-    phone.submit("Cancelar convite")
-    check("Cancelado" in phone.text(), "the invitation was not cancelled")
-    phone.open("/")
-    phone.look("meus-convites")
     phone.submit("Sair")
     check(phone.path() == "/entrar", "signing out did not lead to the sign-in")
     phone.open("/")
     check(phone.path() == "/entrar", "the session outlived the sign-out")
+
+
+def sign_in(phone, user, password):
+    phone.fill({"usuario": user, "senha": password})
+    phone.submit("Entrar")
+
+
+def resident(phone, setup, args):
+    """A resident of 70 with the temporary password the administration gave
+    her: her own password, then a guest for a few days who arrives."""
+    d = phone.driver
+    phone.open("/")
+    check(phone.path() == "/entrar", f"not sent to sign in: {d.current_url}")
+    check("Esqueceu a senha? Fale com a administração do prédio." in phone.text(), "no word on a forgotten password")
+    # From the keyboard, the skip link comes first and shows itself.
+    ActionChains(d).send_keys(Keys.TAB).perform()
+    left, right, width, focused = d.execute_script(
+        "const a = document.activeElement, r = a.getBoundingClientRect();"
+        "return [r.left, r.right, window.innerWidth, a.textContent]")
+    check(focused == "Pular para o conteúdo" and left >= 0 and right <= width,
+          f"the first Tab gives {focused!r} at {left}..{right}")
+    phone.look("entrar")
+    sign_in(phone, "Clara", "errada")
+    check("Usuário ou senha inválidos." in phone.text(), f"a wrong password was not refused: {d.current_url}")
+    phone.look("entrar-recusado")
+    sign_in(phone, "clara", "provisoria-123")
+    check(phone.path() == "/senha", f"a temporary password did not lead to /senha: {d.current_url}")
+    check(d.find_element(By.TAG_NAME, "h1").text == "Crie sua senha", "the first password is not asked for as hers")
+    check(d.find_element(By.CSS_SELECTOR, "label[for=senha_atual]").text
+          == "Senha provisória (recebida da administração)", "the temporary password's field is not named so")
+    phone.look("crie-sua-senha")
+    phone.fill({"senha_atual": "provisoria-123", "nova_senha": NEW_PASSWORD, "confirmacao": NEW_PASSWORD})
+    phone.submit("Criar senha")
+    check(phone.path() == "/" and "Senha alterada." in phone.text(),
+          f"the new password did not land on the list: {phone.path()} {phone.text()}")
+    check(d.find_element(By.TAG_NAME, "h1").text == "Meus convites", "no list of invitations")
+    phone.look("senha-criada")
+
+    phone.follow("Novo convite")
+    check(phone.path() == "/convites/novo", "Novo convite did not open the form")
+    check("apagados 90 dias após o fim do convite" in phone.text(), "the form does not say what is kept")
+    today = setup.today()
+    # The date fields read as in Brazil, filled with today.
+    shown, parts = phone.date_field("data_inicio")
+    check(shown == "dd/MM/y" and parts == [("day", f"{today:%d}", "dd"), ("month", f"{today:%m}", "mm"),
+                                           ("year", f"{today:%Y}", "aaaa")],
+          f"the first day is not shown as dd/mm/aaaa: {shown} {parts}")
+    check(phone.checked("entradas_1"), "one day without weekdays does not start at 'uma vez'")
+    phone.look("novo-convite")
+    # Her son stays until the day after tomorrow: the last day, emptied,
+    # shows dd/mm/aaaa and takes the day first; the page then lets him in
+    # without a limit.
+    d.execute_script("document.getElementById('data_fim').value = ''")
+    check(phone.date_field("data_fim")[1] == [("day", "dd", "dd"), ("month", "mm", "mm"), ("year", "aaaa", "aaaa")],
+          f"an empty last day does not show dd/mm/aaaa: {phone.date_field('data_fim')}")
+    phone.fill({"nome": "Otávio Reis", "documento": GUEST_DOCUMENT, "obs": "Filho, fica até quarta"})
+    phone.type_date("data_fim", today + datetime.timedelta(days=2))
+    check(phone.checked("entradas_0"), "three days do not move the choice to 'sem limite'")
+    phone.submit("Criar convite")
+    code, qr, guest_id = phone.code()
+    phone.look("convite-criado")
+    picture = os.path.join(args.screenshots, "qr-otavio.png")
+    qr.screenshot(picture)
+    read = subprocess.run([args.helper, "qr", picture], capture_output=True, text=True, check=True).stdout.strip()
+    check(read == code, f"the QR code reads {read!r}, not the code {code!r}")
+    check(setup.value(f"SELECT TRIM(CODIGO_HASH) || ' ' || ENTRADAS || ' ' || DATA_FIM FROM CONVITES "
+                      f"WHERE ID = {guest_id}") == f"{code_hash(code)} 0 {today + datetime.timedelta(days=2)}",
+          "the invitation was not stored as shown")
+    # A reload asks for the page again, which no longer shows the code.
+    d.refresh()
+    check(phone.path() == f"/convites/{guest_id}" and CODE_LOST in phone.text()
+          and not d.find_elements(By.CSS_SELECTOR, "p.codigo, img.qr"), "a reload shows the code again")
+    check(setup.invitations("clara") == 1, "a reload made another invitation")
+    phone.look("convite-recarregado")
+
+    # At the desk: the guest's document finds the invitation; the visit is
+    # registered with it.
+    boxes = desk_visit(args, GUEST_DOCUMENT)
+    check(boxes == [f"Visitante esperado: convite de SRA. CLARA - {PLACE}.", "Visita Registrado com sucesso !!!"],
+          f"the desk showed {boxes}")
+    phone.open("/")
+    badges = [card.find_element(By.CSS_SELECTOR, "span.selo.chegou").text
+              for card in d.find_elements(By.CSS_SELECTOR, "section#hoje a.convite")
+              if card.find_element(By.CSS_SELECTOR, "span.nome").text == "OTÁVIO REIS"]
+    check(len(badges) == 1 and re.fullmatch(r"Chegou às \d\d:\d\d", badges[0]),
+          f"no arrival under Hoje: {badges} {phone.text()}")
+    check(d.find_element(By.CSS_SELECTOR, "section#hoje h2").text == "Hoje", "the section is not called Hoje")
+    phone.look("chegou")
+
+    # A new code, asked first; the old one no longer lets anyone in.
+    phone.tap(d.find_element(By.XPATH, "//section[@id='hoje']//a[.//span[@class='nome' and .='OTÁVIO REIS']]"))
+    phone.look("convite")
+    phone.follow("Gerar novo código")
+    check("Gerar um novo código? O anterior deixará de valer." in phone.text(), "a new code is not asked first")
+    check(setup.value(f"SELECT TRIM(CODIGO_HASH) FROM CONVITES WHERE ID = {guest_id}") == code_hash(code),
+          "the code was replaced before it was confirmed")
+    phone.look("novo-codigo-pergunta")
+    phone.submit("Gerar novo código")
+    new_code, _, at = phone.code("Novo código gerado; o anterior não vale mais.")
+    check(at == guest_id and new_code != code
+          and setup.value(f"SELECT TRIM(CODIGO_HASH) FROM CONVITES WHERE ID = {guest_id}") == code_hash(new_code),
+          "the new code is not the invitation's")
+    phone.look("novo-codigo")
+
+
+def cleaner(phone, setup, args):
+    """The resident's cleaner, Tuesdays and Fridays for 60 days: no limit on
+    entries unless chosen. A change keeps the code; cancelling asks first."""
+    d = phone.driver
+    today = setup.today()
+    phone.open("/convites/novo")
+    phone.fill({"nome": "Rosângela Dias", "documento": CLEANER_DOCUMENT})
+    last = today + datetime.timedelta(days=59)
+    phone.type_date("data_fim", last)
+    for day in ["ter", "sex"]:
+        d.find_element(By.CSS_SELECTOR, f"label[for=dia_{day}]").click()
+        check(phone.checked(f"dia_{day}"), f"the label of {day} does not tick it")
+    check(phone.checked("entradas_0") and not phone.checked("entradas_1"),
+          "60 days on Tuesdays and Fridays do not start at 'sem limite'")
+    phone.look("faxina")
+    phone.submit("Criar convite")
+    code, qr, cleaner_id = phone.code()
+    picture = os.path.join(args.screenshots, "qr-faxina.png")
+    qr.screenshot(picture)
+    read = subprocess.run([args.helper, "qr", picture], capture_output=True, text=True, check=True).stdout.strip()
+    check(read == code, f"the QR code reads {read!r}, not the code {code!r}")
+    stored = f"SELECT ENTRADAS || ' ' || DIAS_SEMANA || ' ' || DATA_FIM || ' ' || TRIM(CODIGO_HASH) || ' ' || " \
+             f"COALESCE(OBS, '') FROM CONVITES WHERE ID = {cleaner_id}"
+    check(setup.value(stored) == f"0 NNSNNSN {last} {code_hash(code)}",
+          f"the cleaner's invitation was stored as {setup.value(stored)}")
+    phone.look("faxina-criado")
+
+    # Changed: today too (so that the desk lets her in now), and a remark.
+    phone.follow("Alterar")
+    check(phone.path() == f"/convites/{cleaner_id}/alterar", f"Alterar opened {phone.path()}")
+    check(not d.find_elements(By.NAME, "nome") and "ROSÂNGELA DIAS" in phone.text(), "the change form names no guest")
+    check([phone.checked(f"dia_{w}") for w in WEEKDAYS] == [w in ("ter", "sex") for w in WEEKDAYS]
+          and phone.value("data_fim") == last.isoformat() and phone.checked("entradas_0"),
+          "the change form does not hold the invitation as it is")
+    phone.look("faxina-alterar")
+    ticked = {"ter", "sex", WEEKDAYS[today.weekday()]}
+    if not phone.checked(f"dia_{WEEKDAYS[today.weekday()]}"):
+        d.find_element(By.CSS_SELECTOR, f"label[for=dia_{WEEKDAYS[today.weekday()]}]").click()
+    phone.fill({"obs": "Chave com o porteiro"})
+    phone.submit("Salvar alterações")
+    check(phone.path() == f"/convites/{cleaner_id}" and "Convite alterado." in phone.text()
+          and not d.find_elements(By.CSS_SELECTOR, "p.codigo"),
+          f"the change did not land on the invitation: {phone.text()}")
+    days = "".join("S" if w in ticked else "N" for w in ["dom"] + WEEKDAYS[:6])
+    check(setup.value(stored) == f"0 {days} {last} {code_hash(code)} Chave com o porteiro",
+          f"the change was stored as {setup.value(stored)}")
+    phone.look("faxina-alterado")
+    # The desk lets her in on the invitation her code (read above from its
+    # QR picture by the desk's reader) still belongs to.
+    boxes = desk_visit(args, CLEANER_DOCUMENT)
+    check(boxes == [f"Visitante esperado: convite de SRA. CLARA - {PLACE}.", "Visita Registrado com sucesso !!!"],
+          f"the desk showed {boxes} for the changed invitation")
+    check(setup.value(f"SELECT COUNT(*) FROM CONVITES_USOS WHERE ID_CONVITE = {cleaner_id}") == "1",
+          "the visit was not counted on the invitation")
+
+    # Cancelled, asked first.
+    phone.open(f"/convites/{cleaner_id}")
+    phone.follow("Cancelar convite")
+    check("Cancelar o convite de ROSÂNGELA DIAS? O código deixará de valer." in phone.text(),
+          f"cancelling does not ask first: {phone.text()}")
+    check(setup.value(f"SELECT TRIM(SITUACAO) FROM CONVITES WHERE ID = {cleaner_id}") == "ATIVO",
+          "the invitation was cancelled before it was confirmed")
+    phone.look("cancelar-pergunta")
+    phone.submit("Cancelar convite")
+    check("Convite cancelado." in phone.text(), "no word on the cancelling")
+    check(setup.value(f"SELECT TRIM(SITUACAO) FROM CONVITES WHERE ID = {cleaner_id}") == "CANCELADO",
+          "the invitation was not cancelled")
+    phone.look("cancelado")
+    phone.open("/")
+    over = d.find_elements(By.XPATH, "//section[@id='encerrados']//a[.//span[@class='nome' and .='ROSÂNGELA DIAS']]"
+                                     "//span[contains(@class, 'cancelado')]")
+    check(len(over) == 1 and over[0].text == "Cancelado", "the cancelled invitation is not under Encerrados")
+    phone.look("meus-convites")
+
+
+def meeting(phone, setup):
+    """An office employee invites five people to one meeting."""
+    d = phone.driver
+    today = setup.today()
+    phone.open("/")
+    sign_in(phone, "rafael", OFFICE_PASSWORD)
+    check(phone.path() == "/", f"the employee did not land on the list: {phone.path()}")
+    phone.follow("Novo convite")
+    phone.fill({"nome": "Ana Prado", "documento": "", "obs": "Reunião na sala 3"})
+    for field, typed, value in [("hora_inicio", "1400", "14:00"), ("hora_fim", "1600", "16:00")]:
+        d.find_element(By.ID, field).send_keys(typed)
+        check(phone.value(field) == value, f"{typed} typed in {field} gave {phone.value(field)!r}")
+    phone.look("reuniao")
+    phone.submit("Criar convite")
+    phone.code()
+    phone.look("reuniao-criado")
+    for n, guest in enumerate(["Bruno Lima", "Carla Nunes", "Diego Alves", "Elisa Rocha"], start=2):
+        phone.follow("Convidar outra pessoa para o mesmo horário")
+        check(re.fullmatch(r"/convites/novo\?como=\d+", phone.path()), f"another guest opened {phone.path()}")
+        filled = [phone.value(f) for f in ["nome", "documento", "data_inicio", "data_fim", "hora_inicio", "hora_fim",
+                                           "obs"]] + [phone.checked("entradas_1")]
+        check(filled == ["", "", today.isoformat(), today.isoformat(), "14:00", "16:00", "Reunião na sala 3", True],
+              f"the form for another guest came as {filled}")
+        phone.look(f"reuniao-outra-pessoa-{n}")
+        phone.fill({"nome": guest})
+        phone.submit("Criar convite")
+        phone.code()
+        check(setup.invitations("rafael") == n, f"{n} guests made {setup.invitations('rafael')} invitations")
+        phone.look(f"reuniao-criado-{n}")
+    fifth = phone.path()
+
+    # Back to the form and send it again: it lands where it landed before.
+    d.back()
+    check(re.fullmatch(r"/convites/novo\?como=\d+", phone.path()), f"Back led to {phone.path()}")
+    check(phone.value("nome") == "Elisa Rocha", f"Back brought the form with {phone.value('nome')!r}")
+    phone.look("reuniao-voltar")
+    phone.submit("Criar convite")
+    check(phone.path() == fifth and not d.find_elements(By.CSS_SELECTOR, "p.codigo"),
+          f"the form sent again landed on {phone.path()}")
+    # A reload of the page an invitation landed on asks for it again.
+    d.refresh()
+    check(phone.path() == fifth, f"the reload went to {phone.path()}")
+    check(setup.invitations("rafael") == 5, f"sent again and reloaded: {setup.invitations('rafael')} invitations")
+    rows = setup.rows("SELECT C.NOME || '|' || C.DATA_INICIO || '|' || C.DATA_FIM || '|' || C.HORA_INICIO || '|' || "
+                      "C.HORA_FIM || '|' || C.ENTRADAS || '|' || C.OBS FROM CONVITES C "
+                      "JOIN ANFITRIOES A ON A.ID = C.ID_ANFITRIAO WHERE A.USUARIO = 'rafael' ORDER BY C.ID")
+    same = f"|{today}|{today}|14:00:00.0000|16:00:00.0000|1|Reunião na sala 3"
+    check(rows == [n + same for n in ["ANA PRADO", "BRUNO LIMA", "CARLA NUNES", "DIEGO ALVES", "ELISA ROCHA"]],
+          f"the meeting's invitations: {rows}")
+    phone.look("reuniao-recarregado")
+
+
+def mistakes(phone, setup):
+    """Someone who mistypes: the page says what is wrong under the field,
+    which takes the focus, and keeps what was typed."""
+    d = phone.driver
+    phone.open("/convites/novo")
+    phone.fill({"nome": "Bruno Teles"})
+    for mistake, fields, at, says in [
+            ("cpf", {"documento": "529.982.247-26"}, "documento", "CPF inválido."),
+            ("uma-hora", {"documento": "", "hora_inicio": "0900"}, "hora_inicio",
+             "Informe as duas horas, ou nenhuma para o dia todo.")]:
+        for name, value in fields.items():
+            field = d.find_element(By.NAME, name)
+            if field.get_attribute("type") != "time":
+                field.clear()
+            field.send_keys(value)
+        phone.submit("Criar convite")
+        error = d.find_element(By.ID, f"{at}-erro")
+        field = d.find_element(By.ID, at)
+        check(error.text == says and "erro-campo" in error.get_attribute("class"),
+              f"{mistake}: under the field: {error.text!r}")
+        check(field.get_attribute("aria-invalid") == "true" and field.get_attribute("aria-describedby") == f"{at}-erro",
+              f"{mistake}: the field does not say it is wrong")
+        check(d.switch_to.active_element.get_attribute("id") == at,
+              f"{mistake}: the focus is on {d.switch_to.active_element.get_attribute('id')!r}, not {at}")
+        check(error.rect["y"] >= field.rect["y"] + field.rect["height"] - 1,
+              f"{mistake}: the message is not under the field")
+        check(phone.value("nome") == "Bruno Teles", f"{mistake}: the name typed was lost")
+        check(setup.invitations("rafael") == 5, f"{mistake}: a refused form stored an invitation")
+        phone.look(f"erro-{mistake}")
+    d.find_element(By.ID, "hora_fim").send_keys("1000")
+    phone.submit("Criar convite")
+    phone.code()
+    check(setup.invitations("rafael") == 6, "the form put right was not stored")
+    phone.look("erro-corrigido")
 
 
 def public_origin(setup):
@@ -377,11 +777,16 @@ def limits(setup):
         status, body = request("GET", "/estilo.css", {"Range": ranges})
         check(status == 200 and body == whole[1], f"a Range answered {status} with {len(body)} bytes")
 
-    statuses = [request("GET", "/entrar")[0] for _ in range(40)]
+    pages = [request("GET", "/entrar") for _ in range(40)]
+    statuses = [status for status, _ in pages]
     check(429 in statuses and statuses[0] == 200, f"the sign-in page is not limited per address: {statuses}")
     form = {"Content-Type": "application/x-www-form-urlencoded"}
-    statuses = [request("POST", "/senha", form, "senha_atual=x")[0] for _ in range(12)]
-    check(429 in statuses, f"the password form is not limited per address: {statuses}")
+    posts = [request("POST", "/senha", form, "senha_atual=x") for _ in range(12)]
+    check(429 in [status for status, _ in posts], f"the password form is not limited per address: {posts}")
+    # Over the limit, the page says in Portuguese what to do.
+    for status, body in pages + posts:
+        check(status != 429 or "Muitas tentativas seguidas. Aguarde um minuto e tente de novo." in body.decode(),
+              f"over the limit nginx says: {body.decode()[:300]}")
 
 
 def main():
@@ -391,7 +796,8 @@ def main():
     parser.add_argument("--helper", required=True)
     parser.add_argument("--screenshots", required=True)
     args = parser.parse_args()
-    for tool in ["/usr/bin/chromium", "/usr/bin/chromedriver", "/usr/sbin/nginx"]:
+    for tool in ["/usr/bin/chromium", "/usr/bin/chromedriver", "/usr/sbin/nginx",
+                 "/usr/lib/chromium/locales/pt-BR.pak"]:
         if not os.path.exists(tool):
             print(f"browser_test: {tool} is missing (scripts/setup installs it)", file=sys.stderr)
             return 1
@@ -400,7 +806,7 @@ def main():
     except Failure as e:
         print(f"browser_test: FAILED: {e}", file=sys.stderr)
         return 1
-    print("browser_test: the host's path passed in chromium at 360 x 740")
+    print("browser_test: the hosts' paths passed in chromium in Portuguese at 360 x 740")
     return 0
 
 
