@@ -59,6 +59,14 @@ constexpr StepObject stepObjects[] = {
     {42, "ESTATISTICAS_GRUPOS_PERIODO"_L1},
     {45, "CONVITE_NO_HORARIO"_L1},
     {47, "PASSOS_APLICADOS"_L1},
+    {48, "ANFITRIOES.EMAIL"_L1},
+    {48, "ANFITRIOES.EMAIL_CONFIRMADO"_L1},
+    {48, "ANFITRIOES.AVISAR_CHEGADA"_L1},
+    {49, "CONVITES.EMAIL"_L1},
+    {50, "GEN_AVISOS_EMAIL"_L1},
+    {51, "AVISOS_EMAIL"_L1},
+    {52, "AVISOS_EMAIL_NOVO"_L1},
+    {55, "CONVITES_USOS_AVISO"_L1},
 };
 
 // The step that adds the object; none for a name no step adds.
@@ -164,6 +172,13 @@ bool DatabaseFeatures::countedStatistics() const
 bool DatabaseFeatures::periodGroups() const
 {
     return has(u"ESTATISTICAS_GRUPOS_PERIODO"_s);
+}
+
+bool DatabaseFeatures::mail() const
+{
+    return hostAccounts() && has(u"ANFITRIOES.EMAIL"_s) && has(u"ANFITRIOES.AVISAR_CHEGADA"_s)
+           && has(u"CONVITES.EMAIL"_s) && has(u"AVISOS_EMAIL"_s) && has(u"AVISOS_EMAIL_NOVO"_s)
+           && has(u"CONVITES_USOS_AVISO"_s);
 }
 
 bool DatabaseFeatures::nameIndex() const

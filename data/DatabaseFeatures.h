@@ -63,6 +63,10 @@ public:
     // The grouping of a period's visits and the stay rule in the database
     // (ESTATISTICAS_GRUPOS_PERIODO), which the days counted ahead use too.
     bool periodGroups() const;
+    // E-mail: the hosts' addresses and wishes, the guests' addresses, the
+    // outbox the web service sends from (AVISOS_EMAIL, which wakes it) and
+    // the arrival notice written with the visit.
+    bool mail() const;
 
 private:
     QSet<QString> m_objects;

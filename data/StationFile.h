@@ -2,8 +2,10 @@
 
 #include <QString>
 
-// The station file lies beside the running executable.
+// The station file lies beside the running executable, unless the program
+// was told another (the web service's --config).
 QString stationFilePath();
+void setStationFilePath(const QString &path);
 
 // Section and key names of the station file.
 namespace Station {

@@ -158,6 +158,9 @@ QString document(const QString &stored)
 
 Section sectionOf(const Invitations::Invitation &i, const QDate &today)
 {
+    // A guest who came in today is today's news, even on the last entry.
+    if (!i.cancelled && i.lastUse.isValid() && i.lastUse.date() == today)
+        return Section::Today;
     if (i.cancelled || usedUp(i) || i.last < today)
         return Section::Over;
     const QDate next = nextDay(i, today);

@@ -26,8 +26,8 @@ Html::Safe signIn(const QString &token, const QString &user, const QString &erro
 Html::Safe password(const Host &host, bool mustChange, Html::Kind kind, const QString &message);
 
 // The host's invitations in three sections: those that let the guest in
-// today (by hour), those still to come (by their next day), and those over
-// or cancelled (the latest first). A notice (what the last form did) above.
+// today or whose guest came in today (by hour), those still to come (by
+// their next day), and those over or cancelled (the latest first). A notice (what the last form did) above.
 Html::Safe invitations(const Host &host, const QList<Invitations::Invitation> &list, const QDate &today,
                        const QString &notice = QString());
 

@@ -145,7 +145,7 @@ private slots:
         QTest::newRow("Sundays, none left") << u"SNNNNNN"_s << -1 << 5 << 0 << u"Dias: domingos"_s
                                             << int(Pages::Section::Over);
         QTest::newRow("all seven are every day") << u"SSSSSSS"_s << 0 << 0 << 0 << QString() << int(Pages::Section::Today);
-        QTest::newRow("used up today") << QString() << 0 << 0 << 1 << QString() << int(Pages::Section::Over);
+        QTest::newRow("used up") << QString() << 0 << 0 << 1 << QString() << int(Pages::Section::Over);
         QTest::newRow("ended yesterday") << QString() << -5 << -1 << 0 << QString() << int(Pages::Section::Over);
     }
     void wordsAndSections()
@@ -164,6 +164,20 @@ private slots:
         i.used = used;
         QCOMPARE(Pages::weekdays(i), words);
         QCOMPARE(int(Pages::sectionOf(i, today)), section);
+    }
+    // A guest who came in today stays under "Hoje", even on the last entry
+    // of the last day; cancelled, it is over.
+    void anArrivalTodayStaysUnderToday()
+    {
+        const QDate today(2026, 12, 14);
+        Invitations::Invitation i;
+        i.first = i.last = today;
+        i.used = 1;
+        i.lastUse = QDateTime(today, QTime(17, 35));
+        QCOMPARE(Pages::sectionOf(i, today), Pages::Section::Today);
+        QCOMPARE(Pages::sectionOf(i, today.addDays(1)), Pages::Section::Over);
+        i.cancelled = true;
+        QCOMPARE(Pages::sectionOf(i, today), Pages::Section::Over);
     }
     void documents()
     {

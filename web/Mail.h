@@ -1,0 +1,48 @@
+#pragma once
+
+#include "data/MailOutbox.h"
+
+#include <QByteArray>
+#include <QString>
+
+// E-mail through the site's own mail server (libcurl's SMTP), as section
+// [Email] of the service's settings file sets it. Without Servidor no mail
+// is sent.
+namespace Mail {
+
+struct Settings
+{
+    enum class Security { StartTls, Tls, None };
+    QString server;
+    int port = 587;
+    Security security = Security::StartTls;
+    QString user;
+    QString password;
+    QString sender;               // "Portaria Central <portaria@condominio.com.br>"
+    bool verifyCertificate = true;
+
+    bool enabled() const { return !server.isEmpty(); }
+    // The address alone of the sender.
+    QString senderAddress() const;
+    static Settings read();
+};
+
+// Whether an address is one a message can be sent to (and one that can add
+// nothing to a header).
+bool validAddress(const QString &address);
+
+// The message as it goes to the server: headers (a value's line breaks
+// never start a header of their own; texts beyond ASCII encoded), a plain
+// text part and an HTML part made of the same text with every value
+// escaped, and the attachment (a PNG) shown inline and attached.
+QByteArray compose(const Settings &settings, const MailOutbox::Mail &mail, const QDateTime &now);
+
+struct Result
+{
+    bool ok = false;
+    QString answer;   // the server's last answer, or why it could not be reached
+};
+// Sends a message; ok only when the server accepted it (its 250).
+Result send(const Settings &settings, const MailOutbox::Mail &mail);
+
+} // namespace Mail
