@@ -50,6 +50,14 @@ int stepCount()
                    .size());
 }
 
+// The steps up to and including the one numbered `last`.
+int stepsThrough(int last)
+{
+    const QStringList steps =
+        QDir(TestDatabase::sourceDir() + u"/db/upgrades"_s).entryList({u"[0-9][0-9][0-9][0-9]-*.sql"_s}, QDir::Files);
+    return int(std::count_if(steps.cbegin(), steps.cend(), [&](const QString &f) { return f.left(4).toInt() <= last; }));
+}
+
 // Each step of db/upgrades as PASSOS_APLICADOS records it: number, file
 // name and the file's SHA-256.
 QList<QStringList> shippedSteps()
@@ -427,7 +435,9 @@ private slots:
         QVERIFY2(db->upgrade(&output), qPrintable(output));
         QCOMPARE(output.contains(u"0041-estatisticas-contadas.sql: present"_s), counted);
         QCOMPARE(output.contains(u"0041-estatisticas-contadas.sql: 9 of 9 rows done"_s), !counted);
-        QVERIFY2(output.contains(u"PASSOS_APLICADOS: %1 steps recorded"_s.arg(stepCount())), qPrintable(output));
+        // Every step up to the one that creates the table, in one go; those
+        // after it each as it is applied.
+        QVERIFY2(output.contains(u"PASSOS_APLICADOS: %1 steps recorded"_s.arg(stepsThrough(47))), qPrintable(output));
 
         FDConnection conn;
         db->configure(&conn);
