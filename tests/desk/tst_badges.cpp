@@ -87,7 +87,7 @@ class TestBadges : public QObject
     QStringList openBadges()
     {
         FDConnection other;
-        m_desk.db->configure(&other);
+        m_desk.data->database().configure(&other);
         FDQuery q(&other, {u"SELECT CRACHA FROM VISITAS WHERE SITUACAO_CRACHA = 'ABERTO' ORDER BY CRACHA"_s});
         q.open();
         QStringList out;
@@ -174,7 +174,7 @@ private slots:
         });
         QCOMPARE(openBadges(), (QStringList{u"0"_s, u"5"_s, u"6"_s, u"9"_s}));
         FDConnection other;
-        m_desk.db->configure(&other);
+        m_desk.data->database().configure(&other);
         FDQuery closed(&other, {u"SELECT HORA_SAIDA FROM VISITAS WHERE CRACHA = 4"_s});
         closed.open();
         const QTime saida = QTime::fromString(closed.fieldByName(u"HORA_SAIDA"_s).toString(), u"HH:mm:ss"_s);
@@ -225,7 +225,7 @@ private slots:
             clickRow(w->DBGrid1, 0);
             // The database goes away before the check-out.
             DM->FDConn->close();
-            DM->FDConn->setParam(u"Database"_s, m_desk.db->folder() + u"/sumiu.fdb"_s);
+            DM->FDConn->setParam(u"Database"_s, m_desk.data->database().folder() + u"/sumiu.fdb"_s);
             QTest::mouseClick(w->BitBtn1, Qt::LeftButton);
             QCOMPARE(m_answerer->texts().last(), u"Erro na Gravação e Baixa do Crachás."_s);
             QCOMPARE(w->Localiza->text(), u"4"_s);
@@ -236,7 +236,7 @@ private slots:
             QCOMPARE(w->wcpf(), u"111"_s);
 
             // Back again: pressing once more closes the same badge.
-            DM->FDConn->setParam(u"Database"_s, m_desk.db->path());
+            DM->FDConn->setParam(u"Database"_s, m_desk.data->database().path());
             QTest::mouseClick(w->BitBtn1, Qt::LeftButton);
             QCOMPARE(gridColumn(w->DBGrid1, 0), QStringList{});
         });
@@ -499,7 +499,7 @@ private slots:
         // Opened again, the window shows the last search's rows as they stand now.
         m_desk.storeRestriction(u"5"_s, u"motivo"_s);
         FDConnection other;
-        m_desk.db->configure(&other);
+        m_desk.data->database().configure(&other);
         FDQuery lifted(&other, {u"DELETE FROM RESTRICOES WHERE CPF = '2'"_s});
         lifted.execute();
         withWindow<TForm_LocalizaPorNome>(FormPrincipal->btnLocalizaNome, Form_LocalizaPorNome, [&](TForm_LocalizaPorNome *w) {

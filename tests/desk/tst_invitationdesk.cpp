@@ -46,27 +46,15 @@ class TestInvitationDesk : public QObject
 
     void start()
     {
-        QFETCH_GLOBAL(int, access);
-        m_desk.db = std::make_unique<TestDatabase>(TestDatabase::Access(access), true);
-        QVERIFY2(m_desk.db->isValid(), qPrintable(m_desk.db->error()));
+        m_desk.data = std::make_unique<DataFixture>(DataFixture::accessOfRow());
+        QVERIFY2(m_desk.data->isValid(), qPrintable(m_desk.data->error()));
         QVERIFY(m_desk.start("NomePortaria=PORTARIA NORTE\r\n"));
         sql(u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SRA. CLARA', 2)"_s);
     }
 
-    void sql(const QString &statement)
-    {
-        FDConnection other;
-        m_desk.db->configure(&other);
-        FDQuery q(&other, {statement});
-        q.execute();
-    }
-
-    QList<QStringList> rows(const QString &statement)
-    {
-        FDConnection other;
-        m_desk.db->configure(&other);
-        return TestDatabase::rows(&other, {statement});
-    }
+    // Rows written and read by another station than the desk.
+    void sql(const QString &statement) { m_desk.data->execute(statement); }
+    QList<QStringList> rows(const QString &statement) { return m_desk.data->rows(statement); }
 
     static QTime serverNow()
     {
@@ -432,12 +420,11 @@ private slots:
         QFETCH_GLOBAL(int, access);
         if (access != int(TestDatabase::Access::Embedded))
             QSKIP("the camera does not depend on the access");
-        m_desk.db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true);
-        QVERIFY2(m_desk.db->isValid(), qPrintable(m_desk.db->error()));
+        m_desk.data = std::make_unique<DataFixture>();
+        QVERIFY2(m_desk.data->isValid(), qPrintable(m_desk.data->error()));
         // The code before the station starts: the picture is read at start.
-        QVERIFY(m_desk.db->isValid());
-        FDConnection setup;
-        m_desk.db->configure(&setup);
+        QVERIFY(m_desk.data->isValid());
+        FDConnection &setup = m_desk.data->connection();
         FDQuery host(&setup, {u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SRA. CLARA', 2)"_s});
         host.execute();
         Invitations::Invitation i;

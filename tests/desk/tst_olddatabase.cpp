@@ -4,7 +4,6 @@
 #include "../support/DeskFixture.h"
 #include "../support/Typing.h"
 
-#include "data/FDConnection.h"
 #include "data/U_DM.h"
 #include "desk/DeskStartup.h"
 #include "desk/badges/uFormCrachasAbertos.h"
@@ -32,12 +31,7 @@ class TestOldDatabase : public QObject
 
     ModalAnswerer &answerer() { return *m_desk.answerer; }
 
-    QList<QStringList> rows(const QString &sql)
-    {
-        FDConnection other;
-        m_desk.db->configure(&other);
-        return TestDatabase::rows(&other, {sql});
-    }
+    QList<QStringList> rows(const QString &sql) { return m_desk.data->rows(sql); }
 
     // The text of the report the action previews; empty when no preview opened.
     QString previewText(const std::function<void()> &action)
@@ -81,9 +75,8 @@ private slots:
 
     void deskWorksAsBeforeTheUpgradeSteps()
     {
-        QFETCH_GLOBAL(int, access);
-        m_desk.db = std::make_unique<TestDatabase>(TestDatabase::Access(access), true, u"0001"_s);
-        QVERIFY2(m_desk.db->isValid(), qPrintable(m_desk.db->error()));
+        m_desk.data = std::make_unique<DataFixture>(DataFixture::accessOfRow(), u"0001"_s);
+        QVERIFY2(m_desk.data->isValid(), qPrintable(m_desk.data->error()));
         // The database really is one of before the steps.
         QCOMPARE(rows(u"SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN "
                       u"('RESTRICOES', 'NOME_TRIGRAMAS', 'AUDITORIA_PRIVACIDADE')"_s),

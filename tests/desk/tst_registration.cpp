@@ -75,7 +75,7 @@ class TestRegistration : public QObject
     QList<QVariantList> rows(const QString &sql)
     {
         FDConnection other;
-        m_desk.db->configure(&other);
+        m_desk.data->database().configure(&other);
         FDQuery q(&other, {sql});
         q.open();
         QList<QVariantList> out;

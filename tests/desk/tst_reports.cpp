@@ -375,13 +375,13 @@ private slots:
             // The database goes away: the standard error box, no preview,
             // the list as it was.
             DM->FDConn->close();
-            DM->FDConn->setParam(u"Database"_s, m_desk.db->folder() + u"/sumiu.fdb"_s);
+            DM->FDConn->setParam(u"Database"_s, m_desk.data->database().folder() + u"/sumiu.fdb"_s);
             QVERIFY(withPreview([w] { w->btnImpressao->click(); }).isEmpty());
             QCOMPARE(m_answerer->seen().size(), 1);
             QCOMPARE(m_answerer->seen().first().caption, u"Quelmora"_s);
             QCOMPARE(m_answerer->seen().first().icon, QMessageBox::Critical);
             QCOMPARE(listedBadges(w), listed);
-            DM->FDConn->setParam(u"Database"_s, m_desk.db->path());
+            DM->FDConn->setParam(u"Database"_s, m_desk.data->database().path());
             m_answerer->clear();
             const QRect row7 = w->DBGrid1->visualRect(w->DBGrid1->model()->index(1, 0));
             QTest::mouseClick(w->DBGrid1->viewport(), Qt::LeftButton, {}, row7.center());

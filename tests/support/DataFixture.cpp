@@ -7,14 +7,12 @@
 
 DataFixture::DataFixture(TestDatabase::Access access, const QString &beforeStep, bool demoPlaces)
     : m_db(std::make_unique<TestDatabase>(access, demoPlaces, beforeStep))
+    , m_station(std::make_unique<StationFixture>())
     , m_connection(std::make_unique<FDConnection>())
 {
     if (!m_db->isValid())
         return;
-    const QByteArray password = access == TestDatabase::Access::Server
-                                    ? "Password=" + TestDatabase::serverPassword().toUtf8() + "\r\n"
-                                    : QByteArray();
-    m_station = std::make_unique<StationFixture>(StationFixture::connection(m_db->server(), m_db->path(), password));
+    writeStation();
     m_db->configure(m_connection.get());
 }
 
@@ -24,6 +22,20 @@ DataFixture::~DataFixture()
     m_connection.reset();
     m_station.reset();
     m_db.reset();
+}
+
+void DataFixture::writeStation(const QByteArray &extra, const QString &databasePath)
+{
+    const QByteArray password = m_db->access() == TestDatabase::Access::Server
+                                    ? "Password=" + TestDatabase::serverPassword().toUtf8() + "\r\n"
+                                    : QByteArray();
+    m_station->write(StationFixture::connection(m_db->server(), databasePath.isEmpty() ? m_db->path() : databasePath,
+                                                password + extra));
+}
+
+void DataFixture::removeStation()
+{
+    m_station->remove();
 }
 
 TestDatabase::Access DataFixture::accessOfRow()

@@ -21,10 +21,10 @@ bool DeskFixture::start(const QByteArray &parametros)
 bool DeskFixture::start(const Options &options)
 {
     answerer = std::make_unique<ModalAnswerer>();
-    if (!db)
-        db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true);
-    if (!db->isValid()) {
-        qWarning("%s", qPrintable(db->error()));
+    if (!data)
+        data = std::make_unique<DataFixture>();
+    if (!data->isValid()) {
+        qWarning("%s", qPrintable(data->error()));
         return false;
     }
     // A blank line between the sections, as station files usually have.
@@ -32,13 +32,8 @@ bool DeskFixture::start(const Options &options)
     if (options.demonstrationCamera)
         parametros += "CameraDemonstracao=SIM\r\n";
     parametros += options.parametros;
-    const QString database = options.missingDatabase ? db->folder() + u"/missing.fdb"_s : db->path();
-    // Through the server the station logs in with the server's password.
-    QByteArray password;
-    if (db->access() == TestDatabase::Access::Server)
-        password = "Password=" + TestDatabase::serverPassword().toUtf8() + "\r\n";
-    station = std::make_unique<StationFixture>(
-        StationFixture::connection(db->server(), database, password + parametros));
+    data->writeStation(parametros,
+                       options.missingDatabase ? data->database().folder() + u"/missing.fdb"_s : QString());
     DeskStartup::createDataModuleAndWindow();
     return !options.show || show();
 }
@@ -53,9 +48,10 @@ void DeskFixture::finish()
 {
     DeskStartup::finalise();
     answerer.reset();
-    station.reset();
     if (m_database == Database::PerStart)
-        db.reset();
+        data.reset();
+    else if (data)
+        data->removeStation();
 }
 
 void DeskFixture::storeVisitor(const QString &cpf, const QString &nome, const QVariant &foto, const QString &empresa)
@@ -99,7 +95,7 @@ void DeskFixture::lookUp(const QString &document)
 void DeskFixture::storeRestriction(const QString &cpf, const QString &motivo) const
 {
     FDConnection other;
-    db->configure(&other);
+    data->database().configure(&other);
     FDQuery insert(&other, {u"INSERT INTO RESTRICOES (CPF, MOTIVO, INCLUIDO_POR)"_s,
                             u"VALUES (:CPF, :MOTIVO, 'PORTARIA SUL')"_s});
     insert.setParam(u"CPF"_s, cpf);

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "DataFixture.h"
 #include "ModalAnswerer.h"
-#include "StationFixture.h"
-#include "TestDatabase.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -18,8 +17,9 @@
 #include <memory>
 
 // A desk as the program starts it, on an embedded database with the
-// demonstration places: the station file, the data module, the main window
-// (by default shown and activated) and the answerer of its message boxes.
+// demonstration places: the station file (the data fixture's, with the
+// desk's parameters), the data module, the main window (by default shown
+// and activated) and the answerer of its message boxes.
 class DeskFixture
 {
 public:
@@ -39,7 +39,7 @@ public:
     explicit DeskFixture(Database database = Database::PerStart) : m_database(database) {}
 
     // A database of the test's own choosing (another access, an older
-    // release) may be put in db before start(); otherwise an embedded one
+    // release) may be put in data before start(); otherwise an embedded one
     // with the demonstration places is made.
 
     bool start(const QByteArray &parametros = QByteArray());
@@ -79,8 +79,7 @@ public:
         return ran && !reference;
     }
 
-    std::unique_ptr<TestDatabase> db;
-    std::unique_ptr<StationFixture> station;
+    std::unique_ptr<DataFixture> data;
     std::unique_ptr<ModalAnswerer> answerer;
 
 private:

@@ -81,6 +81,11 @@ bool TestDatabase::upgrade(QString *output) const
 
 bool TestDatabase::runScript(const QString &name, QString *output) const
 {
+    return scriptExitCode(name, output) == 0;
+}
+
+int TestDatabase::scriptExitCode(const QString &name, QString *output) const
+{
     QProcess script;
     script.setProcessEnvironment(scriptEnvironment());
     script.setProcessChannelMode(QProcess::MergedChannels);
@@ -88,7 +93,7 @@ bool TestDatabase::runScript(const QString &name, QString *output) const
     const bool finished = script.waitForFinished(120000);
     if (output)
         *output = QString::fromLocal8Bit(script.readAll());
-    return finished && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
+    return finished && script.exitStatus() == QProcess::NormalExit ? script.exitCode() : -1;
 }
 
 QString TestDatabase::create(const QString &target, bool demoPlaces, const QString &beforeStep)

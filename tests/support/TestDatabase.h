@@ -62,6 +62,9 @@ public:
     // Runs the script NAME of db/ (count-statistics, ...) on this database,
     // the same way.
     bool runScript(const QString &name, QString *output) const;
+    // The same, answering the script's exit code: -1 when it did not end
+    // by itself in time.
+    int scriptExitCode(const QString &name, QString *output) const;
 
 private:
     Access m_access;

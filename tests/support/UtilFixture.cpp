@@ -21,7 +21,6 @@ void UtilFixture::initFixture()
 {
     QCoreApplication::setApplicationName(u"Util"_s);
     TDataModuleBase::setFailureReporter(&Messages::plain);
-    m_station = std::make_unique<StationFixture>();
     m_answerer = std::make_unique<ModalAnswerer>();
 }
 
@@ -30,16 +29,14 @@ void UtilFixture::cleanupFixture()
     delete Form_Principal;
     delete Util::DM;
     m_answerer.reset();
-    m_station.reset();
-    m_db.reset();
+    m_data.reset();
 }
 
 void UtilFixture::start(bool places, const QString &beforeStep)
 {
-    m_db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, places, beforeStep);
-    QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
-    m_station->write(StationFixture::connection(QString(), m_db->path(),
-                                                "[Parametros]\r\nNomePortaria=PORTARIA LESTE\r\n"));
+    m_data = std::make_unique<DataFixture>(TestDatabase::Access::Embedded, beforeStep, places);
+    QVERIFY2(m_data->isValid(), qPrintable(m_data->error()));
+    m_data->writeStation("[Parametros]\r\nNomePortaria=PORTARIA LESTE\r\n");
     Util::DM = new Util::UtilDataModule;
     Form_Principal = new TForm_Principal;
     Form_Principal->show();
@@ -49,7 +46,7 @@ void UtilFixture::start(bool places, const QString &beforeStep)
 QStringList UtilFixture::stored()
 {
     FDConnection other;
-    m_db->configure(&other);
+    m_data->database().configure(&other);
     FDQuery q(&other, {u"SELECT ID, LOCALIDADE FROM LOCALIDADES ORDER BY ID"_s});
     q.open();
     QStringList out;
@@ -90,7 +87,7 @@ bool UtilFixture::closeWindow()
 QStringList UtilFixture::restrictions(QList<QDateTime> *when)
 {
     FDConnection other;
-    m_db->configure(&other);
+    m_data->database().configure(&other);
     FDQuery q(&other, {u"SELECT CPF, MOTIVO, INCLUIDO_POR, DATA_HORA FROM RESTRICOES ORDER BY CPF"_s});
     q.open();
     QStringList out;
@@ -142,7 +139,7 @@ TFramePrivacidade *UtilFixture::privacyTab()
 void UtilFixture::sql(const QStringList &statements)
 {
     FDConnection other;
-    m_db->configure(&other);
+    m_data->database().configure(&other);
     for (const QString &s : statements) {
         FDQuery q(&other, {s});
         q.execute();
@@ -151,9 +148,7 @@ void UtilFixture::sql(const QStringList &statements)
 
 QList<QStringList> UtilFixture::rows(const QString &select)
 {
-    FDConnection other;
-    m_db->configure(&other);
-    return TestDatabase::rows(&other, {select});
+    return m_data->rows(select);
 }
 
 QStringList UtilFixture::gridTexts(QTableView *grid, int row)

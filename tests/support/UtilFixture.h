@@ -1,8 +1,7 @@
 #pragma once
 
+#include "DataFixture.h"
 #include "ModalAnswerer.h"
-#include "StationFixture.h"
-#include "TestDatabase.h"
 
 #include <QDateTime>
 #include <QList>
@@ -27,8 +26,7 @@ protected:
     void initFixture();
     void cleanupFixture();
 
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<StationFixture> m_station;
+    std::unique_ptr<DataFixture> m_data;
     std::unique_ptr<ModalAnswerer> m_answerer;
 
     // A database made up to (not including) beforeStep when one is named.

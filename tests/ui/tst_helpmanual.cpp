@@ -3,10 +3,9 @@
 // station's web browser; where the page is absent an error box names the
 // path and no browser is asked. The windows are the programs' own, on real
 // databases; the browser is a URL handler that records what it was given.
+#include "../support/DataFixture.h"
 #include "../support/DeskFixture.h"
 #include "../support/ModalAnswerer.h"
-#include "../support/StationFixture.h"
-#include "../support/TestDatabase.h"
 
 #include "desk/DeskStartup.h"
 #include "desk/uFormPrincipal.h"
@@ -40,8 +39,7 @@ class TestHelpManual : public QObject
 
     Browser m_browser;
     DeskFixture m_desk{DeskFixture::Database::Shared};
-    std::unique_ptr<TestDatabase> m_utilDb;
-    std::unique_ptr<StationFixture> m_utilStation;
+    std::unique_ptr<DataFixture> m_utilData;
     std::unique_ptr<ModalAnswerer> m_utilAnswerer;
     ModalAnswerer *m_answerer = nullptr;   // the started program's boxes
 
@@ -58,10 +56,9 @@ class TestHelpManual : public QObject
         }
         m_utilAnswerer = std::make_unique<ModalAnswerer>();
         m_answerer = m_utilAnswerer.get();
-        m_utilDb = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true);
-        if (!m_utilDb->isValid())
+        m_utilData = std::make_unique<DataFixture>();
+        if (!m_utilData->isValid())
             return nullptr;
-        m_utilStation = std::make_unique<StationFixture>(StationFixture::connection(QString(), m_utilDb->path()));
         Util::DM = new Util::UtilDataModule;
         Form_Principal = new TForm_Principal;
         Form_Principal->show();
@@ -105,8 +102,7 @@ private slots:
         Form_Principal = nullptr;
         delete Util::DM;
         Util::DM = nullptr;
-        m_utilStation.reset();
-        m_utilDb.reset();
+        m_utilData.reset();
         m_utilAnswerer.reset();
         m_answerer = nullptr;
     }

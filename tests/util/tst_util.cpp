@@ -164,7 +164,7 @@ private slots:
         start();
         {
             FDConnection admin;
-            m_db->configure(&admin);
+            m_data->database().configure(&admin);
             FDQuery(&admin, {u"CREATE EXCEPTION E_LOCAL_RECUSADO 'Nome de localidade recusado'"_s}).execute();
             FDQuery(&admin, {u"CREATE TRIGGER LOCALIDADES_RECUSA FOR LOCALIDADES BEFORE INSERT OR UPDATE AS"_s,
                              u"BEGIN IF (NEW.LOCALIDADE = 'RECUSADA') THEN EXCEPTION E_LOCAL_RECUSADO; END"_s})
@@ -225,7 +225,7 @@ private slots:
         seed.write("; conex\xF5" "es\r\n[Outra]\r\nDatabase=fica\r\n[Quelmora]\r\nDriver=Firebird\r\n");
         seed.close();
         start();
-        QCOMPARE(Form_Principal->txtCaminho->text(), m_db->path());
+        QCOMPARE(Form_Principal->txtCaminho->text(), m_data->database().path());
         QCOMPARE(Form_Principal->txtPortaria->text(), u"PORTARIA LESTE"_s);
         QCOMPARE(Form_Principal->txtIP->text(), u"localhost"_s);
         Form_Principal->PageControl1->setCurrentIndex(1);
@@ -272,8 +272,8 @@ private slots:
 
     void withoutAConnectionTheWindowStillWorks()
     {
-        m_db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true);
-        m_station->write(StationFixture::connection(QString(), m_db->folder() + u"/nada.fdb"_s));
+        m_data = std::make_unique<DataFixture>();
+        m_data->writeStation(QByteArray(), m_data->database().folder() + u"/nada.fdb"_s);
         Util::DM = new Util::UtilDataModule;
         Form_Principal = new TForm_Principal;
         Form_Principal->show();

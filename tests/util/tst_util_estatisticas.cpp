@@ -261,7 +261,7 @@ private slots:
         TFrameEstatisticas *tab = openTab();
         QVERIFY(tab);
         QVERIFY(count(tab, {2026, 3, 2}, {2026, 3, 15}, u"Todos"_s, u"Todas"_s));
-        const QString pdf = m_db->folder() + u"/estatisticas.pdf"_s;
+        const QString pdf = m_data->database().folder() + u"/estatisticas.pdf"_s;
         m_answerer->chooseFile(pdf);
         QTest::mouseClick(tab->btnExportarPdf, Qt::LeftButton);
         QCOMPARE(m_answerer->texts().last(), u"Estatísticas exportadas para %1."_s.arg(pdf));
@@ -292,7 +292,7 @@ private slots:
         TFrameEstatisticas *tab = openTab();
         QVERIFY(tab);
         QVERIFY(count(tab, {2026, 3, 2}, {2026, 3, 15}));
-        const QString path = m_db->folder() + u"/estatisticas.xlsx"_s;
+        const QString path = m_data->database().folder() + u"/estatisticas.xlsx"_s;
         m_answerer->chooseFile(path);
         QTest::mouseClick(tab->btnExportarPlanilha, Qt::LeftButton);
         QVERIFY(tab->emAndamento() && !tab->btnAtualizar->isEnabled());   // written on its own thread
@@ -339,7 +339,7 @@ private slots:
         // A long period gives its sheet by week, each week's first and last day.
         QVERIFY(count(tab, {2026, 1, 7}, {2026, 4, 9}));
         m_answerer->clear();
-        const QString weeks = m_db->folder() + u"/semanas.xlsx"_s;
+        const QString weeks = m_data->database().folder() + u"/semanas.xlsx"_s;
         m_answerer->chooseFile(weeks);
         QTest::mouseClick(tab->btnExportarPlanilha, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(m_answerer->texts().last(), u"Planilha gravada em %1."_s.arg(weeks), 60000);

@@ -32,7 +32,7 @@ private slots:
         QImage picture(120, 160, QImage::Format_RGB32);
         picture.fill(QColor(30, 140, 200));
         FDConnection other;
-        m_db->configure(&other);
+        m_data->database().configure(&other);
         FDQuery visitor(&other, {u"INSERT INTO VISITANTES (CPF, NOME, EMPRESA, TELEFONE, RG, ID_LOCAL_VISITADO, "_s
                                  u"VISITADO, FOTO, OBS, TIPO, VECTO_INTEGRACAO) VALUES ('12345678900', "_s
                                  u"'JURANDIR QUITÉRIO', 'VIDRAÇARIA ÔMEGA', '(11) 4002-8922', 'MG1234567', 2, "_s
@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(gridTexts(tab->gridVisitasTitular, 1).first(), u"04/05/2026"_s);
 
         // Export: everything stored, the photo, the server's time of issue.
-        const QString pdf = m_db->folder() + u"/titular.pdf"_s;
+        const QString pdf = m_data->database().folder() + u"/titular.pdf"_s;
         m_answerer->chooseFile(pdf);
         QTest::mouseClick(tab->btnExportarTitular, Qt::LeftButton);
         QCOMPARE(m_answerer->texts().last(), u"Dados exportados para %1."_s.arg(pdf));
@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(tab->lblConvitesTitular->text(), u"Convites: 2"_s);
         QVERIFY(tab->btnExportarTitular->isEnabled());
 
-        const QString pdf = m_db->folder() + u"/convidado.pdf"_s;
+        const QString pdf = m_data->database().folder() + u"/convidado.pdf"_s;
         m_answerer->chooseFile(pdf);
         QTest::mouseClick(tab->btnExportarTitular, Qt::LeftButton);
         const QString text = pdfText(pdf);

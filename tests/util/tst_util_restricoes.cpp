@@ -24,7 +24,7 @@ private slots:
     {
         start();
         FDConnection other;
-        m_db->configure(&other);
+        m_data->database().configure(&other);
         FDQuery visitor(&other, {u"INSERT INTO VISITANTES (CPF, NOME, ID_LOCAL_VISITADO) VALUES ('1234567', 'MARIA JOSÉ', 1)"_s});
         visitor.execute();
 
