@@ -3,7 +3,7 @@
 // bytes hold neither the old name nor the old document, the rows are all
 // there, and the compaction is refused while a program is connected (as the
 // web service stays connected), saying to stop quelmora-web first.
-#include "../support/TestDatabase.h"
+#include "../support/DataFixture.h"
 
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
@@ -11,8 +11,6 @@
 #include "data/Windows1252.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QtTest>
 
 #include <memory>
@@ -39,38 +37,26 @@ class TestCompact : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<FDConnection> m_conn;
+    std::unique_ptr<DataFixture> m_data;
+
+    // The program connected: the fixture's own connection.
+    FDConnection &conn() { return m_data->connection(); }
 
     QList<QStringList> select(const QString &sql)
     {
-        return TestDatabase::rows(m_conn.get(), {sql});
+        return TestDatabase::rows(&conn(), {sql});
     }
 
-    void run(const QString &sql)
-    {
-        FDQuery q(m_conn.get(), {sql});
-        q.execute();
-    }
+    void run(const QString &sql) { m_data->execute(sql); }
 
     int compact(QString *output)
     {
-        QProcess script;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"ISC_USER"_s, u"SYSDBA"_s);
-        env.insert(u"ISC_PASSWORD"_s, TestDatabase::serverPassword());
-        script.setProcessEnvironment(env);
-        script.setProcessChannelMode(QProcess::MergedChannels);
-        script.start(u"bash"_s, {TestDatabase::sourceDir() + u"/db/compact-database"_s, m_db->target()});
-        if (!script.waitForFinished(120000))
-            return -1;
-        *output = QString::fromUtf8(script.readAll());
-        return script.exitStatus() == QProcess::NormalExit ? script.exitCode() : -1;
+        return m_data->database().scriptExitCode(u"compact-database"_s, output);
     }
 
     QByteArray fileBytes()
     {
-        QFile f(m_db->path());
+        QFile f(m_data->database().path());
         if (!f.open(QIODevice::ReadOnly))
             return QByteArray();
         return f.readAll();
@@ -84,17 +70,13 @@ private slots:
 
     void init()
     {
-        QFETCH_GLOBAL(int, access);
-        m_db = std::make_unique<TestDatabase>(TestDatabase::Access(access), true);
-        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
-        m_conn = std::make_unique<FDConnection>();
-        m_db->configure(m_conn.get());
+        m_data = std::make_unique<DataFixture>(DataFixture::accessOfRow());
+        QVERIFY2(m_data->isValid(), qPrintable(m_data->error()));
     }
 
     void cleanup()
     {
-        m_conn.reset();
-        m_db.reset();
+        m_data.reset();
     }
 
     void afterAnonymisationAndCompactionTheFileHoldsNoOldValue()
@@ -104,12 +86,12 @@ private slots:
         for (int day = 1; day <= 3; ++day)
             run(u"INSERT INTO VISITAS (CPF, ID_LOCAL_VISITADO, DATA_VISITA, CRACHA, SITUACAO_CRACHA) "_s
                 u"VALUES ('%1', 1, '2026-02-0%2', %2, 'FECHADO')"_s.arg(document).arg(day));
-        const Privacy::Anonymised done = Privacy::anonymise(*m_conn, document, u"PORTARIA"_s);
+        const Privacy::Anonymised done = Privacy::anonymise(conn(), document, u"PORTARIA"_s);
         QCOMPARE(done.visits, 3);
         // A read of every row, as a report would do, before the programs close.
         QCOMPARE(select(u"SELECT COUNT(*) FROM VISITANTES WHERE NOME = 'ANONIMIZADO'"_s),
                  QList<QStringList>{{u"1"_s}});
-        m_conn->close();
+        conn().close();
 
         QByteArray stored;
         QVERIFY(Windows1252::encode(name, &stored));
@@ -127,8 +109,8 @@ private slots:
         QCOMPARE(occurrences(after, stored), 0);
         QCOMPARE(occurrences(after, name.toUtf8()), 0);
         QCOMPARE(occurrences(after, document.toLatin1()), 0);
-        QVERIFY2(!QFile::exists(m_db->folder() + u"/.QUELMORAS.FDB.old"_s), qPrintable(output));
-        QVERIFY2(!QFile::exists(m_db->folder() + u"/.QUELMORAS.FDB.compacting"_s), qPrintable(output));
+        QVERIFY2(!QFile::exists(m_data->database().folder() + u"/.QUELMORAS.FDB.old"_s), qPrintable(output));
+        QVERIFY2(!QFile::exists(m_data->database().folder() + u"/.QUELMORAS.FDB.compacting"_s), qPrintable(output));
 
         // The same rows, and programs connect as before.
         QCOMPARE(select(u"SELECT V.CPF, V.NOME, COUNT(*) FROM VISITANTES V JOIN VISITAS S ON S.CPF = V.CPF "_s
@@ -142,7 +124,7 @@ private slots:
     void compactionIsRefusedWhileAProgramIsConnected()
     {
         run(u"INSERT INTO VISITANTES (CPF, NOME, ID_LOCAL_VISITADO) VALUES ('1', 'UM', 1)"_s);
-        QVERIFY(m_conn->isOpen());
+        QVERIFY(conn().isOpen());
         const QByteArray before = fileBytes();
         QString output;
         QCOMPARE(compact(&output), 1);
@@ -155,9 +137,9 @@ private slots:
         QCOMPARE(fileBytes().size(), before.size());
         run(u"INSERT INTO VISITANTES (CPF, NOME, ID_LOCAL_VISITADO) VALUES ('2', 'DOIS', 1)"_s);
         QCOMPARE(select(u"SELECT COUNT(*) FROM VISITANTES"_s), QList<QStringList>{{u"2"_s}});
-        QVERIFY(!QFile::exists(m_db->folder() + u"/.QUELMORAS.FDB.compacting"_s));
+        QVERIFY(!QFile::exists(m_data->database().folder() + u"/.QUELMORAS.FDB.compacting"_s));
 
-        m_conn->close();
+        conn().close();
         QCOMPARE(compact(&output), 0);
         QCOMPARE(select(u"SELECT COUNT(*) FROM VISITANTES"_s), QList<QStringList>{{u"2"_s}});
     }

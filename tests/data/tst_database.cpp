@@ -1,6 +1,6 @@
 // The schema and procedure contracts through our data layer, once with the
 // embedded engine and once through the server on 127.0.0.1.
-#include "../support/TestDatabase.h"
+#include "../support/DataFixture.h"
 
 #include "data/DatabaseError.h"
 #include "data/FDConnection.h"
@@ -22,9 +22,10 @@ class TestDatabaseContracts : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<FDConnection> m_conn;    // the desk's connection
+    std::unique_ptr<DataFixture> m_data;     // its connection is the desk's
     std::unique_ptr<FDConnection> m_other;   // another station
+
+    FDConnection &connection() { return m_data->connection(); }
 
     std::unique_ptr<StoredProc> visitantesInsUpd(FDConnection *c)
     {
@@ -37,7 +38,7 @@ class TestDatabaseContracts : public QObject
 
     void storeVisitor(const QString &cpf, const QString &nome, const QByteArray &foto, const QString &obs)
     {
-        auto sp = visitantesInsUpd(m_conn.get());
+        auto sp = visitantesInsUpd(&connection());
         sp->setParam(u"CPF"_s, cpf);
         sp->setParam(u"NOME"_s, nome);
         sp->setParam(u"EMPRESA"_s, u"ACME"_s);
@@ -55,7 +56,7 @@ class TestDatabaseContracts : public QObject
     void storeVisit(const QString &cpf, int cracha, const QString &situacao = u"ABERTO"_s,
                     FDConnection *station = nullptr)
     {
-        StoredProc sp(station ? station : m_conn.get(), u"VISITAS_INS_UPD"_s,
+        StoredProc sp(station ? station : &connection(), u"VISITAS_INS_UPD"_s,
                       {{u"CPF"_s}, {u"ID_LOCAL_VISITADO"_s}, {u"VISITADO"_s}, {u"DATA_VISITA"_s},
                        {u"HORA_VISITA"_s}, {u"CRACHA"_s}, {u"SITUACAO_CRACHA"_s}, {u"PORTARIA"_s},
                        {u"LIBERADO_POR"_s}});
@@ -73,7 +74,7 @@ class TestDatabaseContracts : public QObject
 
     void baixa(const QString &cpf, int cracha, const QString &hora)
     {
-        StoredProc sp(m_conn.get(), u"BAIXA_CRACHA"_s,
+        StoredProc sp(&connection(), u"BAIXA_CRACHA"_s,
                       {{u"CPF"_s}, {u"CRACHA"_s}, {u"SITUACAO_CRACHA"_s}, {u"HORA_SAIDA"_s}});
         sp.setParam(u"CPF"_s, cpf);
         sp.setParam(u"CRACHA"_s, cracha);
@@ -96,25 +97,21 @@ private slots:
 
     void init()
     {
-        QFETCH_GLOBAL(int, access);
-        m_db = std::make_unique<TestDatabase>(TestDatabase::Access(access), true);
-        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
-        m_conn = std::make_unique<FDConnection>();
+        m_data = std::make_unique<DataFixture>(DataFixture::accessOfRow());
+        QVERIFY2(m_data->isValid(), qPrintable(m_data->error()));
         m_other = std::make_unique<FDConnection>();
-        m_db->configure(m_conn.get());
-        m_db->configure(m_other.get());
+        m_data->database().configure(m_other.get());
     }
 
     void cleanup()
     {
-        m_conn.reset();
         m_other.reset();
-        m_db.reset();
+        m_data.reset();
     }
 
     void serverDateAndTimeAreNow()
     {
-        StoredProc sp(m_conn.get(), u"DATA_HORA_SERVER"_s,
+        StoredProc sp(&connection(), u"DATA_HORA_SERVER"_s,
                       {{u"DATA"_s, Dir::Output}, {u"HORA"_s, Dir::Output}});
         const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
         sp.execProc();
@@ -231,7 +228,7 @@ private slots:
         std::atomic<int> stored{0}, refused{0}, other{0};
         auto desk = [&](const QString &cpf, std::latch *go) {
             FDConnection conn;
-            m_db->configure(&conn);
+            m_data->database().configure(&conn);
             conn.open();
             go->arrive_and_wait();
             for (int badge = 100; badge < 100 + rounds; ++badge) {
@@ -256,7 +253,7 @@ private slots:
 
     void placesAreListedByName()
     {
-        FDQuery q(m_conn.get(), {u"select * from LOCALIDADES"_s, u"ORDER BY LOCALIDADE"_s});
+        FDQuery q(&connection(), {u"select * from LOCALIDADES"_s, u"ORDER BY LOCALIDADE"_s});
         q.open();
         QCOMPARE(q.fieldNames(), (QStringList{u"ID"_s, u"LOCALIDADE"_s}));
         QStringList names;
@@ -270,10 +267,10 @@ private slots:
 
     void placeCodesAreUnique()
     {
-        FDQuery q(m_conn.get(), {u"select first 1 ID from LOCALIDADES"_s});
+        FDQuery q(&connection(), {u"select first 1 ID from LOCALIDADES"_s});
         q.open();
         const int id = q.fieldByName(u"ID"_s).toInt();
-        QSqlDatabase db = m_conn->database();
+        QSqlDatabase db = connection().database();
         QSqlQuery insert(db);
         QVERIFY(db.transaction());
         QVERIFY(insert.prepare(u"INSERT INTO LOCALIDADES (ID, LOCALIDADE) VALUES (?, 'DUPLICADO')"_s));
@@ -284,7 +281,7 @@ private slots:
 
     void reopeningAQuerySeesNewRows()
     {
-        FDQuery q(m_conn.get(), {u"SELECT CPF FROM VISITAS WHERE SITUACAO_CRACHA = 'ABERTO'"_s});
+        FDQuery q(&connection(), {u"SELECT CPF FROM VISITAS WHERE SITUACAO_CRACHA = 'ABERTO'"_s});
         q.open();
         QCOMPARE(q.recordCount(), 0);
         storeVisit(u"999"_s, 3, u"ABERTO"_s, m_other.get());   // another station
@@ -295,7 +292,7 @@ private slots:
 
     void parametersAreCheckedByName()
     {
-        FDQuery q(m_conn.get(), {u"SELECT CPF FROM VISITANTES WHERE CPF =:CPF"_s});
+        FDQuery q(&connection(), {u"SELECT CPF FROM VISITANTES WHERE CPF =:CPF"_s});
         QVERIFY_THROWS_EXCEPTION(DatabaseError, q.setParam(u"CPFX"_s, u"1"_s));
         // A placeholder left without a value is an error, not a silent NULL.
         QVERIFY_THROWS_EXCEPTION(DatabaseError, q.open());

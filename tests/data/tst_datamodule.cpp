@@ -1,8 +1,8 @@
 // The data module's start-up: settings from the station file, the one
 // failure message, and connecting later once the database is there.
+#include "../support/DataFixture.h"
 #include "../support/ModalAnswerer.h"
 #include "../support/StationFixture.h"
-#include "../support/TestDatabase.h"
 
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
@@ -79,10 +79,8 @@ private slots:
     void connectsWithTheStationSettings()
     {
         QFETCH(int, access);
-        TestDatabase db(TestDatabase::Access(access), true);
-        QVERIFY2(db.isValid(), qPrintable(db.error()));
-        StationFixture station(StationFixture::connection(
-            db.server(), db.path(), "Password=" + TestDatabase::serverPassword().toUtf8() + "\r\n"));
+        DataFixture data{TestDatabase::Access(access)};
+        QVERIFY2(data.isValid(), qPrintable(data.error()));
         ModalAnswerer answerer;
         TDM dm;
         QVERIFY(dm.FDConn->isOpen());

@@ -6,7 +6,7 @@
 // documents changed and visitors removed, by the desk's procedure and by
 // plain statements alike. The index itself holds exactly the trigrams of
 // the names stored.
-#include "../support/TestDatabase.h"
+#include "../support/DataFixture.h"
 
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
@@ -43,11 +43,12 @@ class TestNameSearch : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<FDConnection> m_conn;
+    std::unique_ptr<DataFixture> m_data;
     QRandomGenerator m_random;
     QMap<QString, QString> m_names;   // document -> name, as stored
     int m_nextDocument = 0;
+
+    FDConnection &conn() { return m_data->connection(); }
 
     QString randomName()
     {
@@ -68,7 +69,7 @@ class TestNameSearch : public QObject
 
     void exec(const QString &sql, const QVariantList &values)
     {
-        QSqlDatabase db = m_conn->database();
+        QSqlDatabase db = conn().database();
         QVERIFY(db.transaction());
         {
             QSqlQuery q(db);
@@ -83,7 +84,7 @@ class TestNameSearch : public QObject
     // Through the procedure every desk calls.
     void registerVisitor(const QString &cpf, const QString &nome)
     {
-        StoredProc sp(m_conn.get(), u"VISITANTES_INS_UPD"_s,
+        StoredProc sp(&conn(), u"VISITANTES_INS_UPD"_s,
                       {{u"CPF"_s}, {u"NOME"_s}, {u"EMPRESA"_s}, {u"TELEFONE"_s}, {u"RG"_s},
                        {u"ID_LOCAL_VISITADO"_s}, {u"VISITADO"_s}, {u"FOTO"_s}, {u"OBS"_s}, {u"TIPO"_s},
                        {u"VECTO_INTEGRACAO"_s}});
@@ -129,10 +130,10 @@ class TestNameSearch : public QObject
 
     void compareSearches(int patterns, const QString &stage)
     {
-        FDQuery results(m_conn.get());
+        FDQuery results(&conn());
         results.setFetchOnDemand(7);   // read in batches, as the window reads them
-        FDQuery probe(m_conn.get());
-        FDQuery scan(m_conn.get(), NameSearch::scanSql());
+        FDQuery probe(&conn());
+        FDQuery scan(&conn(), NameSearch::scanSql());
         int throughIndex = 0;
         int matchedNone = 0;
         int matchedAll = 0;
@@ -173,7 +174,7 @@ class TestNameSearch : public QObject
                 expected.insert(name.mid(i, 3) + u'\x1f' + it.key());
         }
         QSet<QString> stored;
-        FDQuery q(m_conn.get(), {u"SELECT TRIGRAMA, CPF, CHAR_LENGTH(TRIGRAMA) AS N FROM NOME_TRIGRAMAS"_s});
+        FDQuery q(&conn(), {u"SELECT TRIGRAMA, CPF, CHAR_LENGTH(TRIGRAMA) AS N FROM NOME_TRIGRAMAS"_s});
         q.open();
         const int rows = q.recordCount();
         for (int r = 0; r < rows; ++r) {
@@ -192,16 +193,13 @@ private slots:
         m_random.seed(seed());
         m_names.clear();
         m_nextDocument = 0;
-        m_db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true);
-        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
-        m_conn = std::make_unique<FDConnection>();
-        m_db->configure(m_conn.get());
+        m_data = std::make_unique<DataFixture>();
+        QVERIFY2(m_data->isValid(), qPrintable(m_data->error()));
     }
 
     void cleanup()
     {
-        m_conn.reset();
-        m_db.reset();
+        m_data.reset();
     }
 
     void indexGivesTheVisitorsLikeGivesAndStaysTrue()
@@ -271,8 +269,8 @@ private slots:
     {
         for (int i = 0; i < 80; ++i)
             registerVisitor(u"%1"_s.arg(i, 3, 10, QChar(u'0')), u"MARIA %1"_s.arg(i));
-        FDQuery results(m_conn.get());
-        FDQuery probe(m_conn.get());
+        FDQuery results(&conn());
+        FDQuery probe(&conn());
         QVERIFY(NameSearch::open(results, probe, u"%MARIA%"_s).isEmpty());
         QCOMPARE(documents(results).size(), 80);
         QCOMPARE(NameSearch::open(results, probe, u"%RIA 7%"_s), u"A 7"_s);
@@ -287,23 +285,21 @@ private slots:
     void indexServesOnlyOnceComplete()
     {
         cleanup();
-        m_db = std::make_unique<TestDatabase>(TestDatabase::Access::Embedded, true, u"0013"_s);
-        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
-        m_conn = std::make_unique<FDConnection>();
-        m_db->configure(m_conn.get());
+        m_data = std::make_unique<DataFixture>(TestDatabase::Access::Embedded, u"0013"_s);
+        QVERIFY2(m_data->isValid(), qPrintable(m_data->error()));
         exec(u"ALTER TRIGGER VISITANTES_NOME_TRIGRAMAS INACTIVE"_s, {});
         registerVisitor(u"1"_s, u"MARIA DA SILVA"_s);   // stored before the index
         exec(u"ALTER TRIGGER VISITANTES_NOME_TRIGRAMAS ACTIVE"_s, {});
         registerVisitor(u"2"_s, u"JOSÉ DA SILVA"_s);
 
-        FDQuery results(m_conn.get());
-        FDQuery probe(m_conn.get());
+        FDQuery results(&conn());
+        FDQuery probe(&conn());
         QVERIFY(NameSearch::open(results, probe, u"%SILVA%"_s).isEmpty());
         QCOMPARE(documents(results), (QSet<QString>{u"1"_s, u"2"_s}));
 
-        m_conn->close();
+        conn().close();
         QString output;
-        QVERIFY2(m_db->upgrade(&output), qPrintable(output));
+        QVERIFY2(m_data->database().upgrade(&output), qPrintable(output));
         QVERIFY(!NameSearch::open(results, probe, u"%SILVA%"_s).isEmpty());
         QCOMPARE(documents(results), (QSet<QString>{u"1"_s, u"2"_s}));
         compareIndexWithNames(u"built after the trigger"_s);

@@ -6,7 +6,7 @@
 // ahead kept true by every later change of a visit, also by an import of
 // past visits, two stations counting the same days at once, and a database
 // of an older release.
-#include "../support/TestDatabase.h"
+#include "../support/DataFixture.h"
 
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
@@ -84,26 +84,24 @@ class TestStatistics : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<FDConnection> m_conn;
+    std::unique_ptr<DataFixture> m_data;
+
+    FDConnection &connection() { return m_data->connection(); }
 
     bool start(const QString &beforeStep = QString())
     {
-        QFETCH_GLOBAL(int, access);
-        m_db = std::make_unique<TestDatabase>(TestDatabase::Access(access), true, beforeStep);
-        if (!m_db->isValid()) {
-            qWarning("%s", qPrintable(m_db->error()));
+        m_data = std::make_unique<DataFixture>(DataFixture::accessOfRow(), beforeStep);
+        if (!m_data->isValid()) {
+            qWarning("%s", qPrintable(m_data->error()));
             return false;
         }
-        m_conn = std::make_unique<FDConnection>();
-        m_db->configure(m_conn.get());
         return true;
     }
 
     void store(const QList<Visit> &visits)
     {
         for (const Visit &v : visits) {
-            FDQuery q(m_conn.get(),
+            FDQuery q(&connection(),
                       {u"INSERT INTO VISITAS (CPF, ID_LOCAL_VISITADO, VISITADO, DATA_VISITA, HORA_VISITA, CRACHA,"_s,
                        u"SITUACAO_CRACHA, HORA_SAIDA, PORTARIA, LIBERADO_POR) VALUES (:CPF, :LOCAL, 'SR. PRADO',"_s,
                        u":DATA, :HORA, :CRACHA, :SITUACAO, :SAIDA, :PORTARIA, 'ZELADOR')"_s});
@@ -121,13 +119,13 @@ class TestStatistics : public QObject
 
     void exec(const QString &sql)
     {
-        FDQuery q(m_conn.get(), {sql});
+        FDQuery q(&connection(), {sql});
         q.execute();
     }
 
     QDate serverToday()
     {
-        return QDate::fromString(TestDatabase::rows(m_conn.get(), {u"SELECT CURRENT_DATE FROM RDB$DATABASE"_s})
+        return QDate::fromString(TestDatabase::rows(&connection(), {u"SELECT CURRENT_DATE FROM RDB$DATABASE"_s})
                                      .value(0)
                                      .value(0),
                                  Qt::ISODate);
@@ -141,8 +139,7 @@ private slots:
 
     void cleanup()
     {
-        m_conn.reset();
-        m_db.reset();
+        m_data.reset();
     }
 
     // The summing of the database's rows into the figures, without a
@@ -213,7 +210,7 @@ private slots:
     {
         QVERIFY(start());
         store(fixture);
-        const Result r = read(*m_conn, period);
+        const Result r = read(connection(), period);
         QCOMPARE(r.visits, 9);
         QCOMPARE(r.visitors, 5);
         QCOMPARE(r.firstVisits, 4);   // A came before the period
@@ -267,7 +264,7 @@ private slots:
         Filter f = period;
         f.place = place;
         f.gatehouse = gatehouse;
-        const Result r = read(*m_conn, f);
+        const Result r = read(connection(), f);
         QTEST(r.visits, "visits");
         QTEST(r.visitors, "visitors");
         QTEST(r.firstVisits, "firstVisits");
@@ -291,7 +288,7 @@ private slots:
     {
         QVERIFY(start());
         store(fixture);
-        const Result r = read(*m_conn, {QDate(2025, 6, 1), QDate(2025, 6, 30), QVariant(), QString()});
+        const Result r = read(connection(), {QDate(2025, 6, 1), QDate(2025, 6, 30), QVariant(), QString()});
         QCOMPARE(r.visits, 0);
         QCOMPARE(r.visitors, 0);
         QCOMPARE(r.firstVisits, 0);
@@ -351,7 +348,7 @@ private slots:
         for (const QDate &d : visits)
             stored.append({u"X"_s, d, {10, 0}, 1, 0, QVariant(), u"PORTARIA LESTE"_s});
         store(stored);
-        const Result r = read(*m_conn, {first, last, QVariant(), QString()});
+        const Result r = read(connection(), {first, last, QVariant(), QString()});
         QTEST(int(r.grouping), "grouping");
         QTEST(int(r.byPeriod.size()), "bars");
         const qsizetype n = r.byPeriod.size();
@@ -449,7 +446,7 @@ private slots:
         const QString figures = u"%1: %2 visit, %3 stay, buckets %4, average %5 min, by hour %6"_s;
         QStringList seen, expected;
         for (const QDate &day : days) {
-            const Result r = read(*m_conn, {day, day, QVariant(), QString()});
+            const Result r = read(connection(), {day, day, QVariant(), QString()});
             const QString date = day.toString(Qt::ISODate);
             seen.append(figures.arg(date).arg(r.visits).arg(r.stays).arg(text(list(r.byStay)))
                             .arg(r.averageStayMinutes()).arg(text(list(r.byHour))));
@@ -458,7 +455,7 @@ private slots:
         }
         QCOMPARE(seen, expected);
         // Only the day two days ago was read from what was counted ahead.
-        QCOMPARE(TestDatabase::rows(m_conn.get(), {u"SELECT DIA, VISITAS, F0, F1, F2, F3, F4, F5, PERMANENCIAS "_s
+        QCOMPARE(TestDatabase::rows(&connection(), {u"SELECT DIA, VISITAS, F0, F1, F2, F3, F4, F5, PERMANENCIAS "_s
                                                    u"FROM ESTATISTICAS_GRUPOS"_s}),
                  (QList<QStringList>{{today.addDays(-2).toString(Qt::ISODate), u"1"_s,
                                       QString::number(buckets.at(0)), QString::number(buckets.at(1)),
@@ -478,7 +475,7 @@ private slots:
         QList<Visit> visits;
         for (int place = 1; place <= 12; ++place) {
             if (place > 5) {
-                FDQuery q(m_conn.get(), {u"INSERT INTO LOCALIDADES (ID, LOCALIDADE) VALUES (:ID, :NOME)"_s});
+                FDQuery q(&connection(), {u"INSERT INTO LOCALIDADES (ID, LOCALIDADE) VALUES (:ID, :NOME)"_s});
                 q.setParam(u"ID"_s, place);
                 q.setParam(u"NOME"_s, u"SALA %1"_s.arg(place, 2, 10, QChar(u'0')));
                 q.execute();
@@ -487,7 +484,7 @@ private slots:
                 visits.append({u"P"_s, {2026, 3, 3}, {9, 0}, place, 0, QVariant(), u"PORTARIA LESTE"_s});
         }
         store(visits);
-        const Result r = read(*m_conn, period);
+        const Result r = read(connection(), period);
         QCOMPARE(r.visits, 78);
         QCOMPARE(places(r), (QStringList{u"ADMINISTRAÇÃO=12"_s, u"BLOCO A - APARTAMENTOS=11"_s,
                                          u"BLOCO B - APARTAMENTOS=10"_s, u"MANUTENÇÃO=9"_s, u"SALÃO DE FESTAS=8"_s,
@@ -503,7 +500,7 @@ private slots:
         QStringList seen;
         Filter f = period;
         f.gatehouse = u"PORTARIA LESTE"_s;
-        forEachVisit(*m_conn, f, [&](const QSqlRecord &v) {
+        forEachVisit(connection(), f, [&](const QSqlRecord &v) {
             seen.append(v.value(u"DATA_VISITA"_s).toDate().toString(Qt::ISODate) + u' '
                         + v.value(u"CPF"_s).toString() + u' ' + v.value(u"LOCALIDADE"_s).toString());
         });
@@ -600,13 +597,13 @@ private slots:
         QFETCH(QStringList, changes);
         QVERIFY(start());
         store(fixture);
-        QCOMPARE(read(*m_conn, period).visits, 9);
+        QCOMPARE(read(connection(), period).visits, 9);
         // The period's eight days with visits.
-        QCOMPARE(TestDatabase::rows(m_conn.get(), {u"SELECT COUNT(*) FROM ESTATISTICAS_DIAS"_s}).value(0).value(0),
+        QCOMPARE(TestDatabase::rows(&connection(), {u"SELECT COUNT(*) FROM ESTATISTICAS_DIAS"_s}).value(0).value(0),
                  u"8"_s);
         QFETCH(bool, import);
         if (import) {
-            m_conn->runInTransaction([&](QSqlQuery &q) {
+            connection().runInTransaction([&](QSqlQuery &q) {
                 const QString import =
                     u"SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'CARGA_HISTORICO', 'SIM') FROM RDB$DATABASE"_s;
                 for (const QString &sql : QStringList{import} + changes) {
@@ -621,7 +618,7 @@ private slots:
             for (const QString &sql : changes)
                 exec(sql);
         }
-        const Result r = read(*m_conn, period);
+        const Result r = read(connection(), period);
         QTEST(r.visits, "visits");
         QTEST(r.firstVisits, "firstVisits");
         QTEST(list(r.byStay), "byStay");
@@ -637,17 +634,17 @@ private slots:
     {
         QVERIFY(start());
         store(fixture);
-        const Result before = read(*m_conn, period);
+        const Result before = read(connection(), period);
         // The days stored outside the period are still noted, as stored.
         const QString noted = u"SELECT DIA FROM ESTATISTICAS_ALTERADAS ORDER BY DIA"_s;
-        QCOMPARE(TestDatabase::rows(m_conn.get(), {noted}),
+        QCOMPARE(TestDatabase::rows(&connection(), {noted}),
                  (QList<QStringList>{{u"2026-02-20"_s}, {u"2026-03-01"_s}, {u"2026-03-16"_s}}));
-        QVERIFY(!Privacy::anonymise(*m_conn, u"C"_s, u"PORTARIA LESTE"_s).pseudonym.isEmpty());
-        QCOMPARE(TestDatabase::rows(m_conn.get(), {u"SELECT COUNT(*) FROM VISITAS WHERE CPF = 'C'"_s}),
+        QVERIFY(!Privacy::anonymise(connection(), u"C"_s, u"PORTARIA LESTE"_s).pseudonym.isEmpty());
+        QCOMPARE(TestDatabase::rows(&connection(), {u"SELECT COUNT(*) FROM VISITAS WHERE CPF = 'C'"_s}),
                  QList<QStringList>{{u"0"_s}});
-        QCOMPARE(TestDatabase::rows(m_conn.get(), {noted}),
+        QCOMPARE(TestDatabase::rows(&connection(), {noted}),
                  (QList<QStringList>{{u"2026-02-20"_s}, {u"2026-03-01"_s}, {u"2026-03-16"_s}}));
-        const Result after = read(*m_conn, period);
+        const Result after = read(connection(), period);
         QCOMPARE(after.visitors, before.visitors);
         QCOMPARE(after.firstVisits, 4);
         QCOMPARE(list(after.byStay), list(before.byStay));
@@ -667,20 +664,20 @@ private slots:
         for (int back = 3; back >= 0; --back)
             visits.append({u"R%1"_s.arg(back), today.addDays(-back), {10, 0}, 1, 0, QVariant(), u"PORTARIA LESTE"_s});
         store(visits);
-        Result r = read(*m_conn, recent);
+        Result r = read(connection(), recent);
         QCOMPARE(values(r.byPeriod), (QList<int>{1, 1, 1, 1}));
         QCOMPARE(r.firstVisits, 4);
-        QCOMPARE(TestDatabase::rows(m_conn.get(), {u"SELECT MAX(DIA) FROM ESTATISTICAS_DIAS"_s}).value(0).value(0),
+        QCOMPARE(TestDatabase::rows(&connection(), {u"SELECT MAX(DIA) FROM ESTATISTICAS_DIAS"_s}).value(0).value(0),
                  today.addDays(-2).toString(Qt::ISODate));
         for (Visit &v : visits)
             v.cpf = u"S"_s + v.cpf;
         store(visits);
-        r = read(*m_conn, recent);
+        r = read(connection(), recent);
         QCOMPARE(values(r.byPeriod), (QList<int>{2, 2, 2, 2}));
         QCOMPARE(r.visitors, 8);
         QCOMPARE(r.firstVisits, 8);
         // Counted ahead from two days ago, counted from the visits after.
-        const Result earlier = read(*m_conn, {today.addDays(-3), today.addDays(-2), QVariant(), QString()});
+        const Result earlier = read(connection(), {today.addDays(-3), today.addDays(-2), QVariant(), QString()});
         QCOMPARE(earlier.visits, 4);
         QCOMPARE(earlier.firstVisits, 4);
     }
@@ -695,7 +692,7 @@ private slots:
         std::future<void> counted = counting.get_future();
         std::thread station([&] {
             FDConnection other;
-            m_db->configure(&other);
+            m_data->database().configure(&other);
             other.runInTransaction([&](QSqlQuery &q) {
                 q.prepare(u"EXECUTE PROCEDURE ESTATISTICAS_PREPARAR('2026-02-01', '2026-03-31')"_s);
                 const bool ok = q.exec();
@@ -707,14 +704,14 @@ private slots:
         });
         counted.wait();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^statistics: the days counted ahead were not used"_s));
-        const Result r = read(*m_conn, period);
+        const Result r = read(connection(), period);
         station.join();
         QCOMPARE(r.visits, 9);
         QCOMPARE(r.visitors, 5);
         QCOMPARE(r.firstVisits, 4);
         QCOMPARE(list(r.byStay), (QList<int>{1, 1, 1, 0, 1, 1}));
         // What the other station counted is what a reading now uses.
-        const Result again = read(*m_conn, period);
+        const Result again = read(connection(), period);
         QCOMPARE(again.firstVisits, 4);
         QCOMPARE(list(again.byStay), list(r.byStay));
     }
@@ -724,7 +721,7 @@ private slots:
     {
         QVERIFY(start(u"0001"_s));
         store(fixture);
-        const Result r = read(*m_conn, period);
+        const Result r = read(connection(), period);
         QCOMPARE(r.visits, 9);
         QCOMPARE(r.firstVisits, 4);
     }

@@ -12,7 +12,7 @@
 // programs learn the steps from it as they would from the objects, and a
 // database whose recorded step differs from the step's file here is
 // refused unchanged. db/current-schema.sql is the schema of a new database.
-#include "../support/TestDatabase.h"
+#include "../support/DataFixture.h"
 
 #include "data/AccessRestriction.h"
 #include "data/DatabaseError.h"
@@ -107,13 +107,18 @@ class TestUpgrade : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<FDConnection> m_conn;
+    // The database an older release made, upgraded by the tests, and the
+    // connection of a desk on it.
+    std::unique_ptr<DataFixture> m_data;
 
+    FDConnection &connection() { return m_data->connection(); }
+
+    // Another database beside it, of this release or made before the
+    // given step, to compare with or to upgrade on its own; only the
+    // scripts and connections of the test's own open it.
     std::unique_ptr<TestDatabase> database(const QString &beforeStep = QString())
     {
-        QFETCH_GLOBAL(int, access);
-        auto db = std::make_unique<TestDatabase>(TestDatabase::Access(access), true, beforeStep);
+        auto db = std::make_unique<TestDatabase>(DataFixture::accessOfRow(), true, beforeStep);
         if (!db->isValid())
             qWarning("%s", qPrintable(db->error()));
         return db;
@@ -123,7 +128,7 @@ class TestUpgrade : public QObject
     // has always passed.
     void registerVisit(const QString &cpf, int cracha)
     {
-        StoredProc visitor(m_conn.get(), u"VISITANTES_INS_UPD"_s,
+        StoredProc visitor(&connection(), u"VISITANTES_INS_UPD"_s,
                            {{u"CPF"_s}, {u"NOME"_s}, {u"EMPRESA"_s}, {u"TELEFONE"_s}, {u"RG"_s},
                             {u"ID_LOCAL_VISITADO"_s}, {u"VISITADO"_s}, {u"FOTO"_s}, {u"OBS"_s}, {u"TIPO"_s},
                             {u"VECTO_INTEGRACAO"_s}});
@@ -136,11 +141,11 @@ class TestUpgrade : public QObject
         visitor.setParam(u"VECTO_INTEGRACAO"_s, QDate(2027, 5, 1));
         visitor.execProc();
 
-        StoredProc clock(m_conn.get(), u"DATA_HORA_SERVER"_s,
+        StoredProc clock(&connection(), u"DATA_HORA_SERVER"_s,
                          {{u"DATA"_s, Dir::Output}, {u"HORA"_s, Dir::Output}});
         clock.execProc();
 
-        StoredProc visit(m_conn.get(), u"VISITAS_INS_UPD"_s,
+        StoredProc visit(&connection(), u"VISITAS_INS_UPD"_s,
                          {{u"CPF"_s}, {u"ID_LOCAL_VISITADO"_s}, {u"VISITADO"_s}, {u"DATA_VISITA"_s},
                           {u"HORA_VISITA"_s}, {u"CRACHA"_s}, {u"SITUACAO_CRACHA"_s}, {u"PORTARIA"_s},
                           {u"LIBERADO_POR"_s}});
@@ -158,7 +163,7 @@ class TestUpgrade : public QObject
 
     QList<QStringList> select(const QString &sql)
     {
-        return TestDatabase::rows(m_conn.get(), {sql});
+        return TestDatabase::rows(&connection(), {sql});
     }
 
     // The name index as stored, and as the names stored say it must be:
@@ -251,8 +256,8 @@ class TestUpgrade : public QObject
 
     bool upgrade(QString *output)
     {
-        m_conn->close();   // the embedded engine opens a file in one process only
-        return m_db->upgrade(output);
+        connection().close();   // the embedded engine opens a file in one process only
+        return m_data->database().upgrade(output);
     }
 
 private slots:
@@ -263,16 +268,13 @@ private slots:
 
     void init()
     {
-        m_db = database(restrictionsStep);
-        QVERIFY(m_db->isValid());
-        m_conn = std::make_unique<FDConnection>();
-        m_db->configure(m_conn.get());
+        m_data = std::make_unique<DataFixture>(DataFixture::accessOfRow(), restrictionsStep);
+        QVERIFY2(m_data->isValid(), qPrintable(m_data->error()));
     }
 
     void cleanup()
     {
-        m_conn.reset();
-        m_db.reset();
+        m_data.reset();
     }
 
     void upgradeAddsWhatIsMissingKeepsEveryRowAndRunsAgainUnchanged()
@@ -282,7 +284,7 @@ private slots:
         registerVisit(u"111"_s, 3);
         registerVisit(u"222"_s, 0);
         registerVisit(u"111"_s, 4);
-        FDQuery past(m_conn.get(), {u"INSERT INTO VISITAS (CPF, ID_LOCAL_VISITADO, DATA_VISITA, HORA_VISITA, CRACHA, "_s
+        FDQuery past(&connection(), {u"INSERT INTO VISITAS (CPF, ID_LOCAL_VISITADO, DATA_VISITA, HORA_VISITA, CRACHA, "_s
                                     u"HORA_SAIDA, PORTARIA) VALUES ('222', 1, CURRENT_DATE - 10, '09:00:00', 7, "_s
                                     u"'09:20:00', 'PORTARIA SUL')"_s});
         past.execute();
@@ -311,30 +313,30 @@ private slots:
         // The upgraded database is the one a new installation gets.
         auto fresh = database();
         QVERIFY(fresh->isValid());
-        m_conn->close();
-        const QString upgraded = metadata(*m_db);
+        connection().close();
+        const QString upgraded = metadata(m_data->database());
         QVERIFY2(upgraded.contains(u"CREATE TABLE RESTRICOES"_s), qPrintable(upgraded));
         QCOMPARE(upgraded, metadata(*fresh));
 
         // Each step is recorded as applied now, from the file here; the
         // programs learn from the record what a new database's record says.
-        QCOMPARE(recordedSteps(m_conn.get()), shippedSteps());
+        QCOMPARE(recordedSteps(&connection()), shippedSteps());
         QCOMPARE(select(u"SELECT COUNT(*) FROM PASSOS_APLICADOS WHERE APLICADO_EM IS NULL"_s),
                  QList<QStringList>{{u"0"_s}});
         const QList<QStringList> recorded = select(u"SELECT * FROM PASSOS_APLICADOS ORDER BY PASSO"_s);
-        QVERIFY(m_conn->features().fromRecordedSteps());
+        QVERIFY(connection().features().fromRecordedSteps());
         FDConnection freshConn;
         fresh->configure(&freshConn);
         const QStringList names = objectNames(&freshConn);
         QCOMPARE(recordedSteps(&freshConn), shippedSteps());
         QVERIFY(freshConn.features().fromRecordedSteps());
-        QCOMPARE(answers(m_conn->features(), names), answers(freshConn.features(), names));
+        QCOMPARE(answers(connection().features(), names), answers(freshConn.features(), names));
         freshConn.close();
-        m_conn->close();
+        connection().close();
 
         // What the privacy work writes survives a second run, and the
         // numbering of pseudonyms and audit rows goes on where it stood.
-        FDQuery audit(m_conn.get(), {u"INSERT INTO AUDITORIA_PRIVACIDADE (ESTACAO, OPERACAO, PSEUDONIMO, QUANTIDADE) "_s
+        FDQuery audit(&connection(), {u"INSERT INTO AUDITORIA_PRIVACIDADE (ESTACAO, OPERACAO, PSEUDONIMO, QUANTIDADE) "_s
                                      u"VALUES ('PORTARIA NORTE', 'ANONIMIZACAO', 'ANON-' || "_s
                                      u"NEXT VALUE FOR GEN_PSEUDONIMO, 2)"_s});
         audit.execute();
@@ -351,7 +353,7 @@ private slots:
         QCOMPARE(output.count(u": present"_s), stepCount());
         QCOMPARE(output.count(u": applied"_s), 0);
         QVERIFY2(!output.contains(u"rows done"_s), qPrintable(output));
-        QCOMPARE(metadata(*m_db), upgraded);
+        QCOMPARE(metadata(m_data->database()), upgraded);
         QCOMPARE(everyRow(), before);
         QCOMPARE(select(privacy), audited);
         QCOMPARE(nameIndex(), index);
@@ -612,7 +614,7 @@ private slots:
 
         // The reason comes back whole, separators and accents included.
         const QString reason = u"Ameaçou o porteiro - At procedure 'X' - ordem nº 12/2026"_s;
-        FDQuery restrict(m_conn.get(), {u"INSERT INTO RESTRICOES (CPF, MOTIVO, INCLUIDO_POR) "_s
+        FDQuery restrict(&connection(), {u"INSERT INTO RESTRICOES (CPF, MOTIVO, INCLUIDO_POR) "_s
                                         u"VALUES ('333', :MOTIVO, 'PORTARIA SUL')"_s});
         restrict.setParam(u"MOTIVO"_s, reason);
         restrict.execute();
