@@ -5,9 +5,7 @@
 // A registration whose answer is lost with its connection is settled by
 // looking for the visit: the connection runs through a relay on 127.0.0.1
 // that cuts it at a moment the test holds the server at.
-#include "../support/ModalAnswerer.h"
-#include "../support/StationFixture.h"
-#include "../support/TestDatabase.h"
+#include "../support/DeskFixture.h"
 #include "../support/Typing.h"
 
 #include "data/DatabaseError.h"
@@ -165,9 +163,16 @@ class TestReconnect : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<StationFixture> m_station;
+    // One desk through the server on 127.0.0.1 for every function: each
+    // goes on from where the one before left the desk.
+    DeskFixture m_desk;
 
+    TestDatabase &database() const { return m_desk.data->database(); }
+
+    bool startDesk() { return m_desk.start("NomePortaria=SUL\r\n"); }
+
+    // Stops the server and starts it again, as an administrator's restart
+    // does, under the desk's open connection.
     void restartServer()
     {
         QProcess::execute(u"pkill"_s, {u"-x"_s, u"fbguard"_s});
@@ -182,7 +187,7 @@ class TestReconnect : public QObject
     QStringList storedVisits(const QString &prefix) const
     {
         FDConnection other;
-        m_db->configure(&other);
+        database().configure(&other);
         FDQuery visits(&other, {u"SELECT CPF FROM VISITAS WHERE CPF STARTING WITH :P ORDER BY CPF"_s});
         visits.setParam(u"P"_s, prefix);
         visits.open();
@@ -210,28 +215,20 @@ private slots:
         if (geteuid() != 0)
             QSKIP("restarting the server needs root, as scripts/test runs it");
         DeskStartup::initialise(*qApp);
-        m_db = std::make_unique<TestDatabase>(TestDatabase::Access::Server, true);
-        QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
-        m_station = std::make_unique<StationFixture>(StationFixture::connection(
-            m_db->server(), m_db->path(),
-            "Password=" + TestDatabase::serverPassword().toUtf8()
-                + "\r\n[Parametros]\r\nCameraDemonstracao=SIM\r\nNomePortaria=SUL\r\n"));
+        m_desk.data = std::make_unique<DataFixture>(TestDatabase::Access::Server);
+        QVERIFY2(m_desk.data->isValid(), qPrintable(m_desk.data->error()));
     }
 
     void cleanupTestCase()
     {
-        DeskStartup::finalise();
-        m_station.reset();
-        m_db.reset();
+        m_desk.finish();
     }
 
     void registersAgainAfterTheServerRestarted()
     {
-        ModalAnswerer answerer;
-        DeskStartup::createDataModuleAndWindow();
+        QVERIFY(startDesk());
         QVERIFY(DM->FDConn->isOpen());
-        FormPrincipal->show();
-        QVERIFY(QTest::qWaitForWindowExposed(FormPrincipal));
+        ModalAnswerer &answerer = *m_desk.answerer;
 
         registerVisit(answerer, u"1001"_s);
         QCOMPARE(answerer.texts(), QStringList{u"Visita Registrado com sucesso !!!"_s});
@@ -257,10 +254,10 @@ private slots:
     // a restart, once the file is writable.
     void readOnlyDatabaseIsReportedAndTheDeskGoesOnOnceWritable()
     {
-        ModalAnswerer answerer;
         QVERIFY(FormPrincipal);
-        const QString folder = m_db->folder();
-        const QString file = m_db->path();
+        ModalAnswerer &answerer = *m_desk.answerer;
+        const QString folder = database().folder();
+        const QString file = database().path();
         const auto writable = QFile::permissions(folder);
         const auto fileWritable = QFile::permissions(file);
         const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
@@ -314,14 +311,11 @@ private slots:
     {
         QFETCH(QString, document);
         QFETCH(bool, commitDelivered);
-        if (!FormPrincipal) {
-            DeskStartup::createDataModuleAndWindow();
-            FormPrincipal->show();
-            QVERIFY(QTest::qWaitForWindowExposed(FormPrincipal));
-        }
+        if (!FormPrincipal)
+            QVERIFY(startDesk());
         if (!m_gateInstalled) {
             FDConnection admin;
-            m_db->configure(&admin);
+            database().configure(&admin);
             // CUT_SEEN tells the test, through a transaction of its own,
             // that the desk has reached the gate; CUT_GATE is the row lock.
             execute(admin, u"CREATE TABLE CUT_GATE (N INTEGER)"_s);
@@ -363,8 +357,8 @@ private slots:
         std::thread holder([&] {
             FDConnection gate;
             FDConnection monitor;
-            m_db->configure(&gate);
-            m_db->configure(&monitor);
+            database().configure(&gate);
+            database().configure(&monitor);
             try {
                 QSqlDatabase db = gate.database();
                 db.transaction();
@@ -401,7 +395,7 @@ private slots:
         auto join = qScopeGuard([&] { holder.join(); });
         QTRY_VERIFY(gateHeld);
 
-        ModalAnswerer answerer;
+        ModalAnswerer &answerer = *m_desk.answerer;
         registerVisit(answerer, document);
         join.dismiss();
         holder.join();
