@@ -4,12 +4,15 @@
 #include "data/DocumentNumber.h"
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
+#include "data/MailOutbox.h"
 #include "data/StorableText.h"
 
 #include <QCryptographicHash>
 #include <algorithm>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -428,6 +431,8 @@ Refusal refusal(const Invitation &invitation, const QDate &today, bool nightsAll
         return {Field::Document, u"CPF inválido."_s};
     if (document.size() > 20)
         return {Field::Document, u"Documento longo demais."_s};
+    if (!invitation.email.trimmed().isEmpty() && !MailOutbox::validAddress(invitation.email.trimmed()))
+        return {Field::Email, u"Informe um e-mail válido para o convidado, ou deixe o campo em branco."_s};
     if (invitation.from.isValid() != invitation.to.isValid())
         return {Field::Hours, u"Informe as duas horas, ou nenhuma para o dia todo."_s};
     if (invitation.from.isValid() && invitation.from == invitation.to)
@@ -450,12 +455,14 @@ Refusal refusal(const Invitation &invitation, const QDate &today, bool nightsAll
     return {};
 }
 
-QString create(FDConnection &connection, const Invitation &invitation, const QString &createdBy)
+QString create(FDConnection &connection, const Invitation &invitation, const QString &createdBy,
+               const std::function<MailOutbox::Mail(const QString &code, int id)> &guestMail)
 {
     Invitation stored = invitation;
     stored.guest = invitation.guest.trimmed().toUpper().left(60);
     stored.document = DocumentNumber::normalised(invitation.document).trimmed();
     stored.obs = invitation.obs.trimmed().left(200);
+    stored.email = invitation.email.trimmed();
     FDQuery state(&connection, {u"SELECT CURRENT_DATE AS HOJE,"_s,
                                 u"  (SELECT ATIVO FROM ANFITRIOES WHERE ID = :ANFITRIAO) AS ATIVO FROM RDB$DATABASE"_s});
     state.setParam(u"ANFITRIAO"_s, invitation.hostId);
@@ -467,28 +474,59 @@ QString create(FDConnection &connection, const Invitation &invitation, const QSt
         throw DatabaseError(refused.text);
     if (!active)
         throw DatabaseError(inactiveHost());
+    // Where the database keeps no address, none is kept and none is sent.
+    const bool mail = connection.features().mail();
+    if (!mail)
+        stored.email.clear();
 
     const QString code = newCode();
-    FDQuery insert(&connection,
-                   {u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, CPF, DATA_INICIO, DATA_FIM,"_s,
-                    u"  DIAS_SEMANA, HORA_INICIO, HORA_FIM, ENTRADAS, OBS, CODIGO_HASH, CRIADO_POR)"_s,
-                    u"SELECT A.ID, A.ID_LOCALIDADE, :NOME, :CPF, :INICIO, :FIM, :DIAS, :DE, :ATE, :ENTRADAS, :OBS,"_s,
-                    u"  :HASH, :POR FROM ANFITRIOES A WHERE A.ID = :ANFITRIAO AND A.ATIVO = 'S'"_s});
-    insert.setParam(u"NOME"_s, stored.guest);
-    insert.setParam(u"CPF"_s, stored.document.isEmpty() ? QVariant() : QVariant(stored.document));
-    insert.setParam(u"INICIO"_s, stored.first);
-    insert.setParam(u"FIM"_s, stored.last);
-    insert.setParam(u"DIAS"_s, stored.weekdays.isEmpty() ? QVariant() : QVariant(stored.weekdays));
-    insert.setParam(u"DE"_s, stored.from);
-    insert.setParam(u"ATE"_s, stored.to);
-    insert.setParam(u"ENTRADAS"_s, stored.entries);
-    insert.setParam(u"OBS"_s, stored.obs.isEmpty() ? QVariant() : QVariant(stored.obs));
-    insert.setParam(u"HASH"_s, codeHash(code));
-    insert.setParam(u"POR"_s, createdBy.left(30));
-    insert.setParam(u"ANFITRIAO"_s, stored.hostId);
-    // Made inactive since the look above.
-    if (insert.execute() != 1)
-        throw DatabaseError(inactiveHost());
+    const QList<QVariant> values{stored.guest,
+                                 stored.document.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(stored.document),
+                                 stored.first,
+                                 stored.last,
+                                 stored.weekdays.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(stored.weekdays),
+                                 stored.from.isValid() ? QVariant(stored.from) : QVariant(QMetaType(QMetaType::QTime)),
+                                 stored.to.isValid() ? QVariant(stored.to) : QVariant(QMetaType(QMetaType::QTime)),
+                                 stored.entries,
+                                 stored.obs.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(stored.obs),
+                                 codeHash(code),
+                                 createdBy.left(30)};
+    for (const QVariant &v : values)
+        StorableText::require(v);
+    // The invitation and the mail that carries its code to the guest, in
+    // one transaction: both or neither.
+    connection.runInTransaction([&](QSqlQuery &q) {
+        q.prepare(u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, CPF, DATA_INICIO, DATA_FIM, DIAS_SEMANA, "
+                  u"HORA_INICIO, HORA_FIM, ENTRADAS, OBS, CODIGO_HASH, CRIADO_POR%1) "
+                  u"SELECT A.ID, A.ID_LOCALIDADE, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?%2 "
+                  u"FROM ANFITRIOES A WHERE A.ID = ? AND A.ATIVO = 'S'"_s.arg(mail ? u", EMAIL"_s : QString(),
+                                                                              mail ? u", ?"_s : QString()));
+        for (const QVariant &v : values)
+            q.addBindValue(v);
+        if (mail)
+            q.addBindValue(stored.email.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(stored.email));
+        q.addBindValue(stored.hostId);
+        if (!q.exec())
+            return q.lastError();
+        // Made inactive since the look above.
+        if (q.numRowsAffected() != 1)
+            throw DatabaseError(inactiveHost());
+        if (mail && !stored.email.isEmpty() && guestMail) {
+            q.prepare(u"SELECT ID FROM CONVITES WHERE CODIGO_HASH = ?"_s);
+            q.addBindValue(codeHash(code));
+            if (!q.exec() || !q.next())
+                return q.lastError();
+            const int id = q.value(0).toInt();
+            q.finish();
+            MailOutbox::Mail m = guestMail(code, id);
+            m.to = stored.email;
+            m.kind = MailOutbox::invitation;
+            m.hostId = stored.hostId;
+            m.invitationId = id;
+            MailOutbox::enqueue(q, m);
+        }
+        return QSqlError();
+    });
     return code;
 }
 

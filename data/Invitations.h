@@ -1,10 +1,14 @@
 #pragma once
 
+#include "data/MailOutbox.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QTime>
+
+#include <functional>
 
 class FDConnection;
 
@@ -40,6 +44,7 @@ struct Invitation
     int used = 0;
     bool cancelled = false;
     QString obs;
+    QString email;         // the guest's, when given (where the database keeps it)
     QDateTime createdAt;
     QDateTime lastUse;     // the last entry made with it (read by ofHost only)
     QString codeHash;
@@ -118,7 +123,7 @@ QList<Host> activeHosts(FDConnection &connection);
 // page and the desk show its texts; create() applies it again.
 struct Refusal
 {
-    enum class Field { None, Guest, Document, Period, Hours, Entries, Weekdays, Obs } field = Field::None;
+    enum class Field { None, Guest, Document, Period, Hours, Entries, Weekdays, Obs, Email } field = Field::None;
     QString text;
     explicit operator bool() const { return !text.isEmpty(); }
 };
@@ -144,7 +149,11 @@ QString cancelledInvitation();
 // read. The guest is stored upper-case, the document as the desk stores
 // documents. Refused (thrown as DatabaseError, nothing stored) when
 // refusal() has a reason, with that reason, or when the host is not active.
-QString create(FDConnection &connection, const Invitation &invitation, const QString &createdBy);
+// With the guest's e-mail given (and kept by the database), guestMail
+// makes the mail that carries the code to the guest (its subject, body and
+// picture), written in the invitation's own transaction.
+QString create(FDConnection &connection, const Invitation &invitation, const QString &createdBy,
+               const std::function<MailOutbox::Mail(const QString &code, int id)> &guestMail = {});
 // The sentence of the refusal of an inactive host.
 QString inactiveHost();
 // The sentence of weekdays that are not the week's seven.

@@ -4,6 +4,7 @@
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -11,6 +12,13 @@
 using namespace Qt::StringLiterals;
 
 namespace MailOutbox {
+
+bool validAddress(const QString &address)
+{
+    static const QRegularExpression shape(u"^[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]{1,64}@[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}"
+                                          u"[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)+$"_s);
+    return address.size() <= 254 && shape.match(address).hasMatch();
+}
 
 int retryMinutes(int tries)
 {

@@ -43,6 +43,11 @@ struct Mail
     int tries = 0;
 };
 
+// Whether an address is one a message can be sent to, and one that can add
+// nothing to a header or an SMTP command: a plain local part and a domain
+// of ASCII letters, digits and hyphens, 254 characters at most.
+bool validAddress(const QString &address);
+
 // The minutes to wait after the given failed try (the first is 1).
 int retryMinutes(int tries);
 

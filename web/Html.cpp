@@ -33,8 +33,11 @@ Safe page(const QString &title, const Safe &body, const QString &signedIn, const
     Safe heading = literal(u"<header><span class=\"marca\">Portal dos anfitriões</span>");
     if (!signedIn.isEmpty())
         heading += literal(u"<form method=\"post\" action=\"/sair\" class=\"sair\">%1<span>%2</span> "
-                           u"<a href=\"/senha\">Alterar senha</a> <button type=\"submit\">Sair</button></form>")
+                           u"<a href=\"/conta\">Minha conta</a> <a href=\"/senha\">Alterar senha</a> "
+                           u"<a href=\"/ajuda\">Ajuda</a> <button type=\"submit\">Sair</button></form>")
                        .arg(tokenField(token), escape(signedIn));
+    else
+        heading += literal(u"<a href=\"/ajuda\">Ajuda</a>");
     heading += literal(u"</header>");
     return literal(u"<!DOCTYPE html>\n<html lang=\"pt-BR\"><head><meta charset=\"utf-8\">"
                    u"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"

@@ -26,6 +26,7 @@ InvitationForm InvitationForm::read(const std::multimap<std::string, std::string
     f.entradas = field("entradas");
     f.entradasNumero = field("entradas_numero");
     f.obs = field("obs");
+    f.email = field("email");
     const auto [first, last] = fields.equal_range("dias");
     for (auto it = first; it != last; ++it)
         f.dias.append(QString::fromStdString(it->second));
@@ -99,5 +100,6 @@ Invitations::Refusal InvitationForm::parse(Invitations::Invitation &i) const
         return {Field::Entries, u"Escolha quantas vezes o convidado pode entrar."_s};
     }
     i.obs = obs;
+    i.email = email;
     return {};
 }

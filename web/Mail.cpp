@@ -152,13 +152,6 @@ Settings Settings::read()
     return s;
 }
 
-bool validAddress(const QString &address)
-{
-    static const QRegularExpression shape(u"^[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]{1,64}@[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}"
-                                          u"[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)+$"_s);
-    return address.size() <= 254 && shape.match(address).hasMatch();
-}
-
 QByteArray compose(const Settings &settings, const MailOutbox::Mail &mail, const QDateTime &now)
 {
     const SenderParts from = senderParts(settings.sender);
@@ -203,7 +196,7 @@ QByteArray compose(const Settings &settings, const MailOutbox::Mail &mail, const
 
 Result send(const Settings &settings, const MailOutbox::Mail &mail)
 {
-    if (!validAddress(mail.to))
+    if (!MailOutbox::validAddress(mail.to))
         return {false, u"Endereço inválido: %1"_s.arg(oneLine(mail.to))};
     static std::once_flag started;
     std::call_once(started, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });

@@ -27,10 +27,6 @@ struct Settings
     static Settings read();
 };
 
-// Whether an address is one a message can be sent to (and one that can add
-// nothing to a header).
-bool validAddress(const QString &address);
-
 // The message as it goes to the server: headers (a value's line breaks
 // never start a header of their own; texts beyond ASCII encoded), a plain
 // text part and an HTML part made of the same text with every value

@@ -2,6 +2,8 @@
 
 #include "data/DocumentNumber.h"
 
+#include <QUrl>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -73,6 +75,7 @@ QString fieldId(Field field)
     case Field::Entries: return u"entradas_1"_s;
     case Field::Weekdays: return u"dia_dom"_s;
     case Field::Obs: return u"obs"_s;
+    case Field::Email: return u"email"_s;
     case Field::None: break;
     }
     return QString();
@@ -292,6 +295,14 @@ Safe invitationForm(const Host &host, const FormView &view)
                     .arg(escape(f.documento), doc.attributes, doc.message);
     }
 
+    if (!change && view.mail) {
+        const FieldError email = errorAt(refusal, Field::Email);
+        body += literal(u"<label for=\"email\">E-mail do convidado (opcional)</label><input id=\"email\" name=\"email\" "
+                        u"type=\"email\" maxlength=\"254\" inputmode=\"email\" autocomplete=\"off\" "
+                        u"autocapitalize=\"none\" value=\"%1\"%2>%3")
+                    .arg(escape(f.email), email.attributes, email.message);
+    }
+
     const FieldError period = errorAt(refusal, Field::Period);
     const Safe date = literal(u"<label for=\"%1\">%2%3</label><div class=\"data\"><input id=\"%1\" name=\"%1\" "
                               u"type=\"date\" required min=\"%4\" value=\"%5\"%6><span class=\"formato\">dd/mm/aaaa"
@@ -366,6 +377,20 @@ Safe invitation(const Host &host, const InvitationView &view)
                 + literal(u"<img class=\"qr\" src=\"/convites/%1/qr.png\" alt=\"QR code do convite\" width=\"264\" "
                           u"height=\"264\"><p class=\"nota\">Para guardar o QR code, toque nele e segure.</p>")
                       .arg(Html::number(i.id));
+    if (!view.code.isEmpty()) {
+        if (!view.guestEmail.isEmpty())
+            body += literal(u"<p class=\"nota\">O convite e o código também vão por e-mail para %1.</p>")
+                        .arg(escape(view.guestEmail));
+        // The host's own phone sends it: no script, no mail server.
+        const QString text = invitationText(host.name, i, view.code);
+        const QString whatsapp = u"https://wa.me/?text="_s + QString::fromLatin1(QUrl::toPercentEncoding(text));
+        const QString mailto = u"mailto:%1?subject=%2&body=%3"_s.arg(
+            QString::fromLatin1(QUrl::toPercentEncoding(view.guestEmail, "@")),
+            QString::fromLatin1(QUrl::toPercentEncoding(invitationSubject(host.name, i))),
+            QString::fromLatin1(QUrl::toPercentEncoding(QString(text).replace(u"\n"_s, u"\r\n"_s))));
+        body += literal(u"<div class=\"acoes\">%1%2</div>")
+                    .arg(link(whatsapp, literal(u"Enviar pelo WhatsApp")), link(mailto, literal(u"Enviar por e-mail")));
+    }
     const Safe item = literal(u"<dt>%1</dt><dd>%2</dd>");
     body += literal(u"<dl>") + item.arg(literal(u"Convidado"), escape(i.guest));
     if (!i.document.isEmpty())
@@ -418,6 +443,101 @@ Safe confirm(const Host &host, const Invitations::Invitation &i, Action action, 
                  cancel ? literal(u"Cancelar convite") : literal(u"Gerar novo código"),
                  cancel ? literal(u"cancelar") : literal(u"gerar"));
     return withHost(host, (cancel ? u"Cancelar o convite de "_s : u"Novo código para "_s) + i.guest, body);
+}
+
+QString invitationSubject(const QString &hostName, const Invitations::Invitation &i)
+{
+    return i.place.isEmpty() ? u"Convite de %1"_s.arg(hostName) : u"Convite de %1 — %2"_s.arg(hostName, i.place);
+}
+
+QString invitationText(const QString &hostName, const Invitations::Invitation &i, const QString &code)
+{
+    QStringList lines{u"Olá, %1."_s.arg(i.guest), QString(),
+                      i.place.isEmpty() ? u"%1 convidou você."_s.arg(hostName)
+                                        : u"%1 convidou você para %2."_s.arg(hostName, i.place),
+                      QString(), u"Período: "_s + period(i)};
+    if (const QString days = weekdays(i); !days.isEmpty())
+        lines.append(days);
+    lines << u"Horário: "_s + Invitations::hoursText(i) << QString()
+          << u"Código do convite: "_s + Invitations::grouped(code) << QString()
+          << u"Apresente este código na portaria."_s;
+    return lines.join(u'\n');
+}
+
+Safe account(const Host &host, const AccountView &view)
+{
+    Safe body;
+    if (!view.notice.isEmpty())
+        body += Html::message(Html::Kind::Ok, view.notice);
+    if (!view.error.isEmpty())
+        body += Html::message(Html::Kind::Error, view.error);
+    if (!view.mail) {
+        body += literal(u"<p>Este prédio ainda não envia e-mails pelo portal. Fale com a administração.</p>");
+        return withHost(host, u"Minha conta"_s, body + backToList);
+    }
+    const auto errorFor = [&](const QString &field) -> FieldError {
+        if (view.error.isEmpty() || view.errorField != field)
+            return {};
+        const QString id = field + u"-erro"_s;
+        return {literal(u" aria-invalid=\"true\" aria-describedby=\"%1\" autofocus").arg(escape(id)),
+                literal(u"<p class=\"erro-campo\" id=\"%1\">%2</p>").arg(escape(id), escape(view.error))};
+    };
+    const FieldError email = errorFor(u"email"_s);
+    QString state;
+    if (!view.email.isEmpty())
+        state = view.confirmed ? u"E-mail confirmado."_s
+                               : u"E-mail ainda não confirmado: nada é enviado a ele antes disso."_s;
+    body += literal(u"<form method=\"post\" action=\"/conta\">%1%2"
+                    u"<label for=\"email\">Seu e-mail</label><input id=\"email\" name=\"email\" type=\"email\" "
+                    u"maxlength=\"254\" inputmode=\"email\" autocomplete=\"email\" autocapitalize=\"none\" "
+                    u"value=\"%3\"%4>%5%6"
+                    u"<label class=\"opcao\"><input type=\"checkbox\" name=\"avisar_chegada\" value=\"S\"%7> "
+                    u"Avisar quando um convidado chegar</label>"
+                    u"<button type=\"submit\">Salvar</button></form>")
+                .arg(Html::tokenField(host.token),
+                     literal(u"<input type=\"hidden\" name=\"envio\" value=\"%1\">").arg(escape(view.once)),
+                     escape(view.email), email.attributes, email.message,
+                     state.isEmpty() ? Safe() : literal(u"<p class=\"nota\">%1</p>").arg(escape(state)),
+                     view.notify ? literal(u" checked") : Safe());
+    if (view.awaitingCode) {
+        const FieldError code = errorFor(u"codigo"_s);
+        body += literal(u"<form method=\"post\" action=\"/conta/confirmar\">%1"
+                        u"<label for=\"codigo\">Código enviado para %2</label><input id=\"codigo\" name=\"codigo\" "
+                        u"type=\"text\" inputmode=\"numeric\" autocomplete=\"one-time-code\" maxlength=\"6\" "
+                        u"required%3>%4<button type=\"submit\">Confirmar e-mail</button></form>"
+                        u"<p class=\"nota\">Não chegou? Confira o endereço e toque em Salvar para receber um novo "
+                        u"código.</p>")
+                    .arg(Html::tokenField(host.token), escape(view.email), code.attributes, code.message);
+    }
+    return withHost(host, u"Minha conta"_s, body + backToList);
+}
+
+Safe help(const Host &host)
+{
+    const Safe body = literal(
+        u"<h2>Convidar</h2>"
+        u"<p>Em <a href=\"/convites/novo\">Novo convite</a>, informe o nome do convidado, os dias e, se quiser, "
+        u"o horário e os dias da semana. O CPF ou RG é opcional: com ele a portaria encontra o convite mesmo sem o "
+        u"código.</p>"
+        u"<p>Ao criar o convite aparecem um código de 20 números e um QR code. Envie ao convidado na hora (pelo "
+        u"WhatsApp, por e-mail ou como preferir): por segurança o código não aparece de novo. Perdeu? Abra o convite "
+        u"e gere um novo código; o anterior deixa de valer.</p>"
+        u"<h2>Na portaria</h2>"
+        u"<p>O convidado mostra o código ou o QR code na portaria, ou informa o documento, quando você o cadastrou. "
+        u"A portaria confere o dia, o horário e quantas vezes ele ainda pode entrar.</p>"
+        u"<h2>E-mails</h2>"
+        u"<p>Em <a href=\"/conta\">Minha conta</a> você cadastra seu e-mail. Enviamos um código de 6 números para "
+        u"confirmar o endereço. Marque \"Avisar quando um convidado chegar\" para receber um e-mail a cada chegada; "
+        u"desmarque para parar. Se você informar o e-mail do convidado no convite, ele recebe o código e o QR code "
+        u"por e-mail.</p>"
+        u"<h2>Senha</h2>"
+        u"<p>Para trocar a senha, use <a href=\"/senha\">Alterar senha</a>, no alto da página.</p>"
+        u"<h2>Não tem acesso?</h2>"
+        u"<p>O acesso ao portal é dado pela administração do prédio. Esqueceu a senha ou o acesso foi bloqueado? "
+        u"Fale com a administração.</p>");
+    const QString title = u"Ajuda"_s;
+    return host.name.isEmpty() ? Html::page(title, body + literal(u"<p><a class=\"voltar\" href=\"/entrar\">Entrar</a></p>"))
+                               : withHost(host, title, body + backToList);
 }
 
 Safe refused()

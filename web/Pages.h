@@ -40,6 +40,7 @@ struct FormView
     Invitations::Refusal refusal;         // why the last send was refused, and at which field
     int invitationId = 0;                 // a change: the invitation changed
     QString guest;                        // a change: the guest, shown but not changed
+    bool mail = false;                    // the guest's e-mail is asked (the site sends mail)
 };
 Html::Safe invitationForm(const Host &host, const FormView &view);
 
@@ -54,8 +55,35 @@ struct InvitationView
     QString code;
     QString codeMessage;
     QString notice;
+    QString guestEmail;   // where the site's mail sent the code, when it did
 };
 Html::Safe invitation(const Host &host, const InvitationView &view);
+
+// What the guest is sent (by the site's mail, or from the host's phone):
+// who invites, where, the period, days and hours, the code in groups, and
+// what to do with it.
+QString invitationText(const QString &hostName, const Invitations::Invitation &invitation, const QString &code);
+QString invitationSubject(const QString &hostName, const Invitations::Invitation &invitation);
+
+// "Minha conta": the host's e-mail and the wish to be told of arrivals;
+// the form of the code sent to confirm a new address.
+struct AccountView
+{
+    bool mail = false;            // the site sends mail
+    QString email;                // as typed or stored
+    bool confirmed = false;
+    bool notify = false;
+    bool awaitingCode = false;    // a code was sent to the address
+    QString once;
+    QString notice;
+    QString error;
+    QString errorField;           // "email" or "codigo"
+};
+Html::Safe account(const Host &host, const AccountView &view);
+
+// "Ajuda": how hosts use the page; the heading of a signed-in host when
+// there is one.
+Html::Safe help(const Host &host);
 Html::Safe invitationNotFound(const Host &host);
 
 // Asks before cancelling an invitation or giving it a new code.

@@ -8,7 +8,11 @@
 #include "data/Invitations.h"
 #include "data/StationFile.h"
 #include "data/StorableText.h"
+#include "data/HostMail.h"
+#include "data/MailOutbox.h"
+#include "web/EmailConfirmations.h"
 #include "web/Html.h"
+#include "web/Mail.h"
 #include "web/Http.h"
 #include "web/InvitationForm.h"
 #include "web/LimitedServer.h"
@@ -197,6 +201,13 @@ struct Portal::Impl
     LimitedServer server{LimitedServer::Limits{size_t(maxHeaders), size_t(maxBody)}};
     Sessions sessions;
     SignInGuard guard;
+    EmailConfirmations confirmations{sessions.clock()};
+    // The site sends mail ([Email] Servidor set), read once at start.
+    bool mailSettings = Mail::Settings::read().enabled();
+
+    // Whether the pages offer e-mail: the site sends it and the database
+    // keeps the addresses and the outbox.
+    bool mailOffered() { return mailSettings && database().features().mail(); }
 
     // A password check counted by the guard for the user at the client's
     // address (as nginx forwards it): refused unchecked when locked there,
@@ -330,6 +341,25 @@ struct Portal::Impl
         }
         sessions.settleForm(s.id, value, landed);
         res.set_redirect(bytes(landed), 303);
+    }
+
+    // "Minha conta" as stored, or as typed when refused.
+    void accountPage(httplib::Response &res, const Session &s, Pages::AccountView view, int status = 200)
+    {
+        view.mail = mailOffered();
+        if (view.mail) {
+            const HostMail::Account stored = HostMail::of(database(), s.hostId);
+            if (view.errorField != u"email"_s) {
+                view.email = stored.email;
+                view.notify = stored.notify;
+            }
+            view.confirmed = stored.confirmed && view.email.compare(stored.email, Qt::CaseInsensitive) == 0;
+            view.awaitingCode = !stored.confirmed && confirmations.pending(s.hostId, stored.email);
+        }
+        if (view.once.isEmpty())
+            view.once = Sessions::newFormValue();
+        view.notice = sessions.takeNotice(s.id);
+        show(res, Pages::account(hostOf(s), view), status);
     }
 
     // The form of a new invitation or of a change, refused or fresh.
@@ -517,6 +547,7 @@ void Portal::Impl::setRoutes()
         const QDate today = serverNow().date();
         Pages::FormView view;
         view.firstAllowed = today;
+        view.mail = mailOffered();
         const int like = param(req, "como").toInt();
         const Invitations::Invitation model =
             like > 0 ? Invitations::ofHost(database(), s->hostId, like).value(0) : Invitations::Invitation();
@@ -541,6 +572,7 @@ void Portal::Impl::setRoutes()
             Pages::FormView view;
             view.form = InvitationForm::read(req.params);
             view.once = param(req, "envio");
+            view.mail = mailOffered();
             const QDate today = serverNow().date();
             view.firstAllowed = today;
             Invitations::Invitation i;
@@ -552,11 +584,28 @@ void Portal::Impl::setRoutes()
                 return QString();
             }
             i.hostId = s->hostId;
-            const QString code = Invitations::create(database(), i, u"WEB"_s);
+            const bool mail = mailOffered() && !i.email.trimmed().isEmpty();
+            if (!mail)
+                i.email.clear();
+            // The code goes to the guest in the invitation's own transaction.
+            const auto guestMail = [&](const QString &code, int) {
+                Invitations::Invitation told = i;
+                told.guest = i.guest.trimmed().toUpper();
+                for (const Invitations::Host &h : Invitations::activeHosts(database()))
+                    if (h.id == s->hostId)
+                        told.place = h.place;
+                MailOutbox::Mail m;
+                m.subject = Pages::invitationSubject(s->name, told);
+                m.body = Pages::invitationText(s->name, told, code);
+                m.attachment = QrCode::png(code);
+                return m;
+            };
+            const QString code = Invitations::create(database(), i, u"WEB"_s, guestMail);
             const int id = Invitations::byCode(database(), code).id;
             sessions.holdCode(s->id, id, code,
                               u"Convite criado. Envie agora o código ao convidado: por segurança ele não aparece "
-                              u"de novo."_s);
+                              u"de novo."_s,
+                              mail ? i.email.trimmed() : QString());
             return u"/convites/%1"_s.arg(id);
         });
     }));
@@ -570,6 +619,7 @@ void Portal::Impl::setRoutes()
             if (const auto held = sessions.showCode(s->id, i->id)) {
                 view.code = held->code;
                 view.codeMessage = held->message;
+                view.guestEmail = held->email;
             }
             show(res, Pages::invitation(hostOf(*s), view));
         }
@@ -641,6 +691,90 @@ void Portal::Impl::setRoutes()
             }
             sessions.setNotice(s->id, u"Convite alterado."_s);
             return landing;
+        });
+    }));
+
+    server.Get("/ajuda", route([this](const httplib::Request &req, httplib::Response &res) {
+        const std::optional<Session> s = sessionOf(req);
+        show(res, Pages::help(s && s->hostId > 0 && !s->mustChange ? hostOf(*s) : Pages::Host{}));
+    }));
+
+    server.Get("/conta", route([this](const httplib::Request &req, httplib::Response &res) {
+        if (const std::optional<Session> s = signedIn(req, res))
+            accountPage(res, *s, {});
+    }));
+
+    server.Post("/conta", route([this](const httplib::Request &req, httplib::Response &res) {
+        const std::optional<Session> s = signedIn(req, res);
+        if (!s)
+            return;
+        once(req, res, *s, [&]() -> QString {
+            if (!mailOffered())
+                return u"/conta"_s;
+            const QString email = param(req, "email").trimmed();
+            const bool notify = param(req, "avisar_chegada") == u"S"_s;
+            if (!email.isEmpty() && !MailOutbox::validAddress(email)) {
+                Pages::AccountView view;
+                view.email = email;
+                view.notify = notify;
+                view.once = param(req, "envio");
+                view.error = u"Informe um e-mail válido, como nome@exemplo.com.br."_s;
+                view.errorField = u"email"_s;
+                accountPage(res, *s, view, 422);
+                return QString();
+            }
+            const HostMail::Account before = HostMail::of(database(), s->hostId);
+            const bool same = !email.isEmpty() && email.compare(before.email, Qt::CaseInsensitive) == 0;
+            std::optional<MailOutbox::Mail> confirmation;
+            if (!email.isEmpty() && !(same && before.confirmed)) {
+                MailOutbox::Mail m;
+                m.to = email;
+                m.subject = u"Código para confirmar seu e-mail"_s;
+                m.body = u"Seu código para confirmar este e-mail no Portal dos anfitriões: %1\n\n"
+                         u"Digite-o em Minha conta. Se você não pediu, ignore esta mensagem."_s
+                             .arg(confirmations.start(s->hostId, email));
+                m.kind = MailOutbox::confirmation;
+                m.hostId = s->hostId;
+                confirmation = m;
+            }
+            HostMail::save(database(), s->hostId, email, notify, confirmation);
+            sessions.setNotice(s->id, confirmation ? u"Enviamos um código para %1. Digite-o abaixo para confirmar o "
+                                                     u"e-mail."_s.arg(email)
+                                                   : u"Dados salvos."_s);
+            return u"/conta"_s;
+        });
+    }));
+
+    server.Post("/conta/confirmar", route([this](const httplib::Request &req, httplib::Response &res) {
+        const std::optional<Session> s = signedIn(req, res);
+        if (!s)
+            return;
+        once(req, res, *s, [&]() -> QString {
+            if (!mailOffered())
+                return u"/conta"_s;
+            const HostMail::Account account = HostMail::of(database(), s->hostId);
+            Pages::AccountView view;
+            view.errorField = u"codigo"_s;
+            switch (confirmations.check(s->hostId, account.email, param(req, "codigo"))) {
+            case EmailConfirmations::Check::Confirmed:
+                if (HostMail::confirm(database(), s->hostId, account.email)) {
+                    sessions.setNotice(s->id, u"E-mail confirmado."_s);
+                    return u"/conta"_s;
+                }
+                view.error = u"O e-mail mudou desde o envio do código. Toque em Salvar para receber um novo."_s;
+                break;
+            case EmailConfirmations::Check::Wrong:
+                view.error = u"Código incorreto."_s;
+                break;
+            case EmailConfirmations::Check::TooMany:
+                view.error = u"Código incorreto cinco vezes. Toque em Salvar para receber um novo código."_s;
+                break;
+            case EmailConfirmations::Check::None:
+                view.error = u"Não há código a confirmar. Toque em Salvar para receber um novo."_s;
+                break;
+            }
+            accountPage(res, *s, view, 422);
+            return QString();
         });
     }));
 

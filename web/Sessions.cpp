@@ -195,9 +195,10 @@ void Sessions::releaseForm(const QString &id, const QString &once)
     });
 }
 
-void Sessions::holdCode(const QString &id, int invitationId, const QString &code, const QString &message)
+void Sessions::holdCode(const QString &id, int invitationId, const QString &code, const QString &message,
+                        const QString &email)
 {
-    change(id, [&](Session &s) { s.code = {invitationId, code, message, false}; });
+    change(id, [&](Session &s) { s.code = {invitationId, code, message, email, false}; });
 }
 
 std::optional<Sessions::HeldCode> Sessions::showCode(const QString &id, int invitationId)

@@ -31,6 +31,7 @@ public:
         int invitationId = 0;
         QString code;
         QString message;
+        QString email;   // where the site's mail also sends it
         bool shown = false;
     };
 
@@ -60,6 +61,7 @@ public:
     // The clock, in seconds; tests move it.
     using Clock = std::function<qint64()>;
     explicit Sessions(Clock clock = {});
+    const Clock &clock() const { return m_clock; }
 
     // A new session with its own id and token.
     Session create(int hostId = 0, const QString &user = QString(), const QString &name = QString(),
@@ -98,7 +100,8 @@ public:
     // asked again, the code is forgotten. shownCode() gives it, for the QR
     // picture, only while it is shown; forgetCode() drops it (another page
     // was opened).
-    void holdCode(const QString &id, int invitationId, const QString &code, const QString &message);
+    void holdCode(const QString &id, int invitationId, const QString &code, const QString &message,
+                  const QString &email = QString());
     std::optional<HeldCode> showCode(const QString &id, int invitationId);
     QString shownCode(const QString &id, int invitationId);
     void forgetCode(const QString &id);

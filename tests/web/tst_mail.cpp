@@ -5,10 +5,14 @@
 #include "../support/DataFixture.h"
 
 #include "data/FDConnection.h"
+#include "data/IniFile.h"
 #include "data/Invitations.h"
 #include "data/MailOutbox.h"
 #include "web/Mail.h"
 #include "web/Mailer.h"
+#include "WebClient.h"
+
+#include "data/HostAccounts.h"
 
 #include <QDir>
 #include <QProcess>
@@ -17,7 +21,12 @@
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QImage>
 #include <QtTest>
+
+#define ZX_USE_UTF8   // decoded text as UTF-8
+#include <ZXing/ReadBarcode.h>
 
 #include <memory>
 
@@ -117,6 +126,26 @@ QString plainText(const QString &message)
     const QRegularExpression part(u"Content-Type: text/plain; charset=utf-8\\r\\nContent-Transfer-Encoding: base64"
                                   u"\\r\\n\\r\\n([A-Za-z0-9+/=\\r\\n]+)"_s);
     return QString::fromUtf8(QByteArray::fromBase64(part.match(message).captured(1).remove(u"\r\n"_s).toLatin1()));
+}
+
+// The parts of a message of the given type, decoded.
+QList<QByteArray> partsOf(const QString &message, const QString &type)
+{
+    QList<QByteArray> found;
+    const QRegularExpression part(u"Content-Type: "_s + QRegularExpression::escape(type)
+                                  + u"[^\\r\\n]*\\r\\nContent-Transfer-Encoding: base64\\r\\n(?:[^\\r\\n]+\\r\\n)*\\r\\n"
+                                    u"([A-Za-z0-9+/=\\r\\n]+)"_s);
+    for (auto it = part.globalMatch(message); it.hasNext();)
+        found.append(QByteArray::fromBase64(it.next().captured(1).remove(u"\r\n"_s).toLatin1()));
+    return found;
+}
+
+QString qrOf(const QByteArray &png)
+{
+    const QImage image = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_Grayscale8);
+    const ZXing::ImageView view(image.constBits(), image.width(), image.height(), ZXing::ImageFormat::Lum,
+                                int(image.bytesPerLine()));
+    return QString::fromStdString(ZXing::ReadBarcode(view).text());
 }
 
 } // namespace
@@ -273,6 +302,99 @@ private slots:
         service->terminate();
         QVERIFY(service->waitForFinished(10000));
         QVERIFY(!QString::fromUtf8(service->readAll()).contains(smtpPassword));
+    }
+
+    // The whole path on the real service: a host confirms the address on
+    // "Minha conta" with the code the mail brings (five wrong codes end
+    // it); an invitation with the guest's e-mail sends the guest the code
+    // and its QR picture, which reads back as the code, and then keeps
+    // neither; the desk lets the guest in and the host is told.
+    void aHostConfirmsTheAddressAndTheGuestGetsTheCode()
+    {
+        QVERIFY(m_smtp->start());
+        QTemporaryDir folder;
+        const QString settingsPath = serviceSettings(folder.path(), m_smtp->port());
+        const std::unique_ptr<QProcess> service = startService(settingsPath);
+        QVERIFY(service);
+        const QString password = HostAccounts::newTemporaryPassword(m_data->connection(), 1, u"clara"_s);
+        m_data->execute(u"UPDATE ANFITRIOES SET TROCAR_SENHA = 'N'"_s);
+        WebClient b;
+        b.port = IniFile(settingsPath).readString(u"Web"_s, u"Porta"_s).toInt();
+        b.origin = u"http://portal.exemplo"_s;
+        QVERIFY(b.signIn(u"clara"_s, password));
+
+        b.page(u"/conta"_s);
+        QVERIFY(b.lastPage.contains(u"Avisar quando um convidado chegar"_s));
+        httplib::Result r = b.post(u"/conta"_s, {{u"email"_s, u"clara@condominio.exemplo"_s}, {u"avisar_chegada"_s, u"S"_s}});
+        QCOMPARE(r->status, 303);
+        QVERIFY(webText(b.follow(r)->body).contains(u"Enviamos um código para clara@condominio.exemplo."_s));
+        QTRY_COMPARE_WITH_TIMEOUT(m_smtp->messages().size(), 1, 10000);
+        QCOMPARE(header(m_smtp->messages().at(0), u"Subject"_s), u"Código para confirmar seu e-mail"_s);
+        const QString code = QRegularExpression(u"(\\d{6})"_s).match(plainText(m_smtp->messages().at(0))).captured(1);
+        QVERIFY(!code.isEmpty());
+        QCOMPARE(value(u"SELECT TRIM(EMAIL_CONFIRMADO) || TRIM(AVISAR_CHEGADA) FROM ANFITRIOES"_s), u"NS"_s);
+        // The code travelled; its row keeps no copy.
+        QTRY_COMPARE(value(u"SELECT SITUACAO || TRIM(IIF(CORPO IS NULL, '-', 'corpo')) FROM AVISOS_EMAIL"_s), u"ENVIADO-"_s);
+
+        const QString wrong = code == u"000000"_s ? u"000001"_s : u"000000"_s;
+        for (int i = 1; i <= 5; ++i) {
+            b.page(u"/conta"_s);
+            r = b.post(u"/conta/confirmar"_s, {{u"codigo"_s, wrong}});
+            QCOMPARE(r->status, 422);
+            QVERIFY(webText(r->body).contains(i < 5 ? u"Código incorreto."_s
+                                                    : u"Código incorreto cinco vezes. Toque em Salvar para receber um novo código."_s));
+        }
+        b.page(u"/conta"_s);
+        QCOMPARE(b.post(u"/conta/confirmar"_s, {{u"codigo"_s, code}})->status, 422);   // that code ended
+        QCOMPARE(value(u"SELECT TRIM(EMAIL_CONFIRMADO) FROM ANFITRIOES"_s), u"N"_s);
+        // Saved again: a new code.
+        b.page(u"/conta"_s);
+        b.post(u"/conta"_s, {{u"email"_s, u"clara@condominio.exemplo"_s}, {u"avisar_chegada"_s, u"S"_s}});
+        QTRY_COMPARE_WITH_TIMEOUT(m_smtp->messages().size(), 2, 10000);
+        const QString second = QRegularExpression(u"(\\d{6})"_s).match(plainText(m_smtp->messages().at(1))).captured(1);
+        b.page(u"/conta"_s);
+        r = b.post(u"/conta/confirmar"_s, {{u"codigo"_s, second}});
+        QCOMPARE(r->status, 303);
+        QVERIFY(webText(b.follow(r)->body).contains(u"E-mail confirmado."_s));
+        QCOMPARE(value(u"SELECT TRIM(EMAIL_CONFIRMADO) FROM ANFITRIOES"_s), u"S"_s);
+
+        // An invitation with the guest's e-mail.
+        b.page(u"/convites/novo"_s);
+        QVERIFY(b.lastPage.contains(u"E-mail do convidado (opcional)"_s));
+        const QString today = value(u"SELECT CURRENT_DATE FROM RDB$DATABASE"_s);
+        r = b.post(u"/convites"_s, {{u"nome"_s, u"Otávio Reis"_s}, {u"email"_s, u"otavio@exemplo.com.br"_s},
+                                    {u"data_inicio"_s, today}, {u"data_fim"_s, today}, {u"entradas"_s, u"0"_s}});
+        QCOMPARE(r->status, 303);
+        const QString created = webText(b.follow(r)->body);
+        const QString shown = QRegularExpression(u"<p class=\"codigo\">([\\d ]+)</p>"_s).match(created).captured(1);
+        QVERIFY(!shown.isEmpty());
+        QVERIFY(created.contains(u"O convite e o código também vão por e-mail para otavio@exemplo.com.br."_s));
+        // From the host's phone too: the same text, with the code.
+        const QString whatsapp = QRegularExpression(u"href=\"https://wa.me/\\?text=([^\"]+)\""_s).match(created).captured(1);
+        QVERIFY(QUrl::fromPercentEncoding(whatsapp.toLatin1()).contains(u"Código do convite: "_s + shown));
+        QVERIFY(created.contains(u"href=\"mailto:otavio@exemplo.com.br?subject="_s));
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_smtp->messages().size(), 3, 10000);
+        const QString invitation = m_smtp->messages().at(2);
+        QCOMPARE(m_smtp->recipients(2), QStringList{u"otavio@exemplo.com.br"_s});
+        QCOMPARE(header(invitation, u"Subject"_s), u"Convite de SRA. CLARA — BLOCO A - APARTAMENTOS"_s);
+        const QString text = plainText(invitation);
+        QVERIFY2(text.contains(u"Código do convite: "_s + shown) && text.contains(u"Apresente este código na portaria."_s),
+                 qPrintable(text));
+        const QList<QByteArray> pictures = partsOf(invitation, u"image/png"_s);
+        QCOMPARE(pictures.size(), 2);   // inline and attached
+        QCOMPARE(qrOf(pictures.at(0)), QString(shown).remove(u' '));
+        QVERIFY(invitation.contains(u"Content-ID: <qr@quelmora>"_s));
+        QTRY_COMPARE(value(u"SELECT SITUACAO || TRIM(IIF(CORPO IS NULL, '-', 'corpo')) || TRIM(IIF(ANEXO IS NULL, '-', 'anexo')) FROM "
+                           u"AVISOS_EMAIL WHERE TIPO = 'CONVITE'"_s),
+                     u"ENVIADO--"_s);
+
+        // The desk lets the guest in; the host is told.
+        visit(Invitations::byCode(m_data->connection(), QString(shown).remove(u' ')).id);
+        QTRY_COMPARE_WITH_TIMEOUT(m_smtp->messages().size(), 4, 10000);
+        QCOMPARE(header(m_smtp->messages().at(3), u"Subject"_s), u"Seu convidado chegou: OTÁVIO REIS"_s);
+        service->terminate();
+        QVERIFY(service->waitForFinished(10000));
     }
 
     // Only a committed visit tells; a host who did not ask, or whose address

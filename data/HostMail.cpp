@@ -1,0 +1,59 @@
+#include "data/HostMail.h"
+
+#include "data/DatabaseError.h"
+#include "data/FDConnection.h"
+#include "data/FDQuery.h"
+#include "data/StorableText.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace HostMail {
+
+Account of(FDConnection &connection, int hostId)
+{
+    FDQuery q(&connection, {u"SELECT EMAIL, EMAIL_CONFIRMADO, AVISAR_CHEGADA FROM ANFITRIOES WHERE ID = :ID"_s});
+    q.setParam(u"ID"_s, hostId);
+    q.open();
+    Account a;
+    if (!q.isEmpty()) {
+        a.email = q.value(0, u"EMAIL"_s).toString().trimmed();
+        a.confirmed = !a.email.isEmpty() && q.value(0, u"EMAIL_CONFIRMADO"_s).toString().trimmed() == u"S"_s;
+        a.notify = q.value(0, u"AVISAR_CHEGADA"_s).toString().trimmed() == u"S"_s;
+    }
+    q.close();
+    return a;
+}
+
+void save(FDConnection &connection, int hostId, const QString &email, bool notify,
+          const std::optional<MailOutbox::Mail> &confirmation)
+{
+    StorableText::require(email);
+    const Account before = of(connection, hostId);
+    const bool same = !email.isEmpty() && email.compare(before.email, Qt::CaseInsensitive) == 0;
+    const bool confirmed = same && before.confirmed;
+    connection.runInTransaction([&](QSqlQuery &q) {
+        q.prepare(u"UPDATE ANFITRIOES SET EMAIL = ?, EMAIL_CONFIRMADO = ?, AVISAR_CHEGADA = ? WHERE ID = ?"_s);
+        q.addBindValue(email.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(email));
+        q.addBindValue(confirmed ? u"S"_s : u"N"_s);
+        q.addBindValue(notify && !email.isEmpty() ? u"S"_s : u"N"_s);
+        q.addBindValue(hostId);
+        if (!q.exec())
+            return q.lastError();
+        if (confirmation && !confirmed && !email.isEmpty())
+            MailOutbox::enqueue(q, *confirmation);
+        return QSqlError();
+    });
+}
+
+bool confirm(FDConnection &connection, int hostId, const QString &email)
+{
+    FDQuery q(&connection, {u"UPDATE ANFITRIOES SET EMAIL_CONFIRMADO = 'S' WHERE ID = :ID AND EMAIL = :EMAIL"_s});
+    q.setParam(u"ID"_s, hostId);
+    q.setParam(u"EMAIL"_s, email);
+    return q.execute() == 1;
+}
+
+} // namespace HostMail

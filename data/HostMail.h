@@ -1,0 +1,35 @@
+#pragma once
+
+#include "data/MailOutbox.h"
+
+#include <QString>
+
+#include <optional>
+
+class FDConnection;
+
+// A host's own e-mail: the address, confirmed by a code sent to it before
+// anything else is sent there, and whether the host wants to be told when
+// a guest arrives (the database's trigger writes that notice with the
+// visit). Each call is one transaction.
+namespace HostMail {
+
+struct Account
+{
+    QString email;
+    bool confirmed = false;
+    bool notify = false;
+};
+Account of(FDConnection &connection, int hostId);
+
+// Stores the address and the wish. A new address (or one not confirmed
+// yet) is unconfirmed until its code is typed, and the mail that carries
+// the code, when given, is written in the same transaction. An empty
+// address clears the wish too.
+void save(FDConnection &connection, int hostId, const QString &email, bool notify,
+          const std::optional<MailOutbox::Mail> &confirmation);
+// Confirms the address when it is still the one the code was sent to;
+// false otherwise.
+bool confirm(FDConnection &connection, int hostId, const QString &email);
+
+} // namespace HostMail
