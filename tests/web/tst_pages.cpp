@@ -55,6 +55,15 @@ private slots:
         QTest::newRow("invitation, its notice")
             << Pages::invitation(host, {i, QDate(2026, 12, 14), QString(), QString(), hostile}).text();
         QTest::newRow("cancel, asked first") << Pages::confirm(host, i, Pages::Action::Cancel, hostile).text();
+        Pages::AccountView account;
+        account.mail = account.awaitingCode = true;
+        account.email = account.once = account.notice = account.error = hostile;
+        account.errorField = u"email"_s;
+        QTest::newRow("account, the address and the messages") << Pages::account(host, account).text();
+        QTest::newRow("help, the host's name") << Pages::help(host).text();
+        QTest::newRow("created, the guest's e-mail")
+            << Pages::invitation(host, {i, QDate(2026, 12, 14), u"12345678901234567890"_s, hostile, QString(), hostile})
+                   .text();
         QTest::newRow("an error's title and message") << Pages::error(hostile, hostile).text();
     }
     void whatWasTypedIsShownAsText()
@@ -71,10 +80,14 @@ private slots:
     void aSignedInPageHasItsHeading()
     {
         const QString page = Pages::invitations({u"SRA. CLARA"_s, u"abc123"_s}, {}, QDate(2026, 12, 14)).text();
-        QVERIFY(page.contains(u"<span>SRA. CLARA</span> <a href=\"/senha\">Alterar senha</a>"_s));
+        QVERIFY(page.contains(u"<span>SRA. CLARA</span> <a href=\"/conta\">Minha conta</a> "
+                              u"<a href=\"/senha\">Alterar senha</a> <a href=\"/ajuda\">Ajuda</a>"_s));
         QVERIFY(page.contains(u"<input type=\"hidden\" name=\"token\" value=\"abc123\">"_s));
         QVERIFY(page.contains(u"<p>Nenhum convite ainda.</p>"_s));
-        QVERIFY(!Pages::signIn(u"t"_s, QString(), QString()).text().contains(u"Alterar senha"_s));
+        // Before sign-in: the help, nothing of an account.
+        const QString signIn = Pages::signIn(u"t"_s, QString(), QString()).text();
+        QVERIFY(!signIn.contains(u"Alterar senha"_s) && !signIn.contains(u"Minha conta"_s));
+        QVERIFY(signIn.contains(u"<a href=\"/ajuda\">Ajuda</a>"_s));
     }
 
     // A piece put in by arg() is not read again for markers.
