@@ -1,6 +1,7 @@
 #include "data/Privacy.h"
 
 #include "data/DatabaseError.h"
+#include "data/DatabaseFeatures.h"
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
 #include "data/StorableText.h"
@@ -37,11 +38,35 @@ const QString anonymiseStatements = uR"(
 )"_s;
 
 // The same person's invitations, where the database keeps them: the guest
-// named as the visitor, the document replaced by the same pseudonym.
+// named as the visitor, the document replaced by the same pseudonym (%1:
+// the guest's address too, where the database keeps one).
 const QString anonymiseInvitations = uR"(
-    UPDATE CONVITES SET CPF = :NOVO, NOME = 'ANONIMIZADO', OBS = NULL WHERE CPF = :DOC;
+    UPDATE CONVITES SET CPF = :NOVO, NOME = 'ANONIMIZADO', OBS = NULL%1 WHERE CPF = :DOC;
     UPDATE CONVITES_USOS SET CPF = :NOVO WHERE CPF = :DOC;
 )"_s;
+
+// An e-mail E of the person's invitations that went to the guest: any but
+// a host's arrival notice, and that one too when sent to an address the
+// guest gave.
+const QString toTheGuest = u"(E.TIPO <> 'CHEGADA' "
+                           u"OR LOWER(E.DESTINO) IN (SELECT LOWER(C.EMAIL) FROM CONVITES C WHERE C.CPF = :DOC))"_s;
+
+// The e-mails of the person's invitations, before the invitations lose the
+// document and the addresses they are found by. Subject, body and
+// attachment name the guest (or carry the code): they go. An e-mail to the
+// guest loses the address and the server's answer, which may quote it; a
+// host's arrival notice keeps the host's. One not sent yet stays unsent.
+const QString anonymiseNotices = uR"(
+    UPDATE AVISOS_EMAIL E SET
+      DESTINO = IIF(%1, 'anonimizado', E.DESTINO),
+      ULTIMO_ERRO = IIF(%1, NULL, E.ULTIMO_ERRO),
+      ASSUNTO = 'ANONIMIZADO', CORPO = NULL, ANEXO = NULL,
+      SITUACAO = IIF(E.SITUACAO = 'PENDENTE', 'EXPIRADO', E.SITUACAO)
+    WHERE E.ID_CONVITE IN (SELECT ID FROM CONVITES WHERE CPF = :DOC);
+)"_s.arg(toTheGuest);
+
+// An e-mail of the outbox written more than :DIAS_AVISOS days ago.
+const QString noticeExpired = u" CRIADO_EM < DATEADD(0 - CAST(:DIAS_AVISOS AS INTEGER) DAY TO CURRENT_TIMESTAMP)"_s;
 
 // An invitation (its last day in `lastDay`) that ended more than :DIAS
 // days before the server's date.
@@ -52,7 +77,12 @@ QString invitationExpired(const QString &lastDay = u"DATA_FIM"_s)
 
 QString anonymising(FDConnection &connection)
 {
-    return connection.features().invitations() ? anonymiseStatements + anonymiseInvitations : anonymiseStatements;
+    const DatabaseFeatures &features = connection.features();
+    if (!features.invitations())
+        return anonymiseStatements;
+    if (!features.mail())
+        return anonymiseStatements + anonymiseInvitations.arg(QString());
+    return anonymiseStatements + anonymiseNotices + anonymiseInvitations.arg(u", EMAIL = NULL"_s);
 }
 
 // A visit that keeps its visitor out of a retention run: on or after the
@@ -156,37 +186,59 @@ int countExpiredInvitations(FDConnection &connection)
     return q.value(0, u"VENCIDOS"_s).toInt();
 }
 
+int countOldNotices(FDConnection &connection)
+{
+    if (!connection.features().mail())
+        return 0;
+    FDQuery q(&connection, {u"SELECT COUNT(*) AS ANTIGOS FROM AVISOS_EMAIL"_s, u"WHERE"_s + noticeExpired});
+    q.setParam(u"DIAS_AVISOS"_s, noticeDays);
+    q.open();
+    return q.value(0, u"ANTIGOS"_s).toInt();
+}
+
 int runRetention(FDConnection &connection, const QDate &limit, const QString &station,
-                 const std::function<bool(int done)> &progress, int batch, int *invitationsDeleted)
+                 const std::function<bool(int done)> &progress, int batch, int *invitationsDeleted, int *noticesDeleted)
 {
     // The run's audit row comes first, so that every batch can add to it.
-    // The invitations long past go in the same transaction, counted in it.
-    const QList<QVariant> audit
-        = connection.features().invitationRetention()
-              ? runInTransaction(connection, uR"(EXECUTE BLOCK (ESTACAO VARCHAR(30) = ?, DIAS INTEGER = ?)
-RETURNS (ID INTEGER, APAGADOS INTEGER)
+    // The invitations long past go in the same transaction, counted in it,
+    // and the old e-mails, which the row has no place to count.
+    const bool invitations = connection.features().invitationRetention();
+    const bool mail = connection.features().mail();
+    QString first = uR"(EXECUTE BLOCK (ESTACAO VARCHAR(30) = ?, DIAS INTEGER = ?, DIAS_AVISOS INTEGER = ?)
+RETURNS (ID INTEGER, APAGADOS INTEGER, AVISOS INTEGER)
 AS
 BEGIN
+  APAGADOS = 0;
+  AVISOS = 0;)"_s;
+    if (mail)
+        first += uR"(
+  DELETE FROM AVISOS_EMAIL WHERE)"_s
+                 + noticeExpired + uR"(;
+  AVISOS = ROW_COUNT;)"_s;
+    if (invitations)
+        first += uR"(
   DELETE FROM CONVITES_USOS U
   WHERE EXISTS (SELECT 1 FROM CONVITES C WHERE C.ID = U.ID_CONVITE AND)"_s
-                                                     + invitationExpired(u"C.DATA_FIM"_s)
-                                                     + uR"();
-  DELETE FROM CONVITES WHERE)"_s + invitationExpired()
-                                                     + uR"(;
-  APAGADOS = ROW_COUNT;
+                 + invitationExpired(u"C.DATA_FIM"_s) + uR"();
+  DELETE FROM CONVITES WHERE)"_s
+                 + invitationExpired() + uR"(;
+  APAGADOS = ROW_COUNT;)"_s;
+    first += (invitations ? uR"(
   INSERT INTO AUDITORIA_PRIVACIDADE (ESTACAO, OPERACAO, QUANTIDADE, CONVITES_APAGADOS)
-  VALUES (:ESTACAO, 'RETENCAO', 0, :APAGADOS)
+  VALUES (:ESTACAO, 'RETENCAO', 0, :APAGADOS))"_s
+                          : uR"(
+  INSERT INTO AUDITORIA_PRIVACIDADE (ESTACAO, OPERACAO, QUANTIDADE)
+  VALUES (:ESTACAO, 'RETENCAO', 0))"_s)
+             + uR"(
   RETURNING ID INTO :ID;
   SUSPEND;
-END)"_s,
-                                 {station.left(30), invitationDays})
-              : runInTransaction(connection,
-                                 u"INSERT INTO AUDITORIA_PRIVACIDADE (ESTACAO, OPERACAO, QUANTIDADE) "
-                                 u"VALUES (?, 'RETENCAO', 0) RETURNING ID, 0"_s,
-                                 {station.left(30)});
+END)"_s;
+    const QList<QVariant> audit = runInTransaction(connection, first, {station.left(30), invitationDays, noticeDays});
     const int auditId = audit.at(0).toInt();
     if (invitationsDeleted)
         *invitationsDeleted = audit.at(1).toInt();
+    if (noticesDeleted)
+        *noticesDeleted = audit.at(2).toInt();
 
     // The visitors are walked in document order from where the last batch
     // stopped, so no batch reads again what an earlier one passed over.

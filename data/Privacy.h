@@ -25,6 +25,9 @@ inline constexpr int retentionBatch = 1000;   // visitors per transaction
 // An invitation is kept this many days after its last day: a retention run
 // deletes it, and its uses, once its last day is further past.
 inline constexpr int invitationDays = 90;
+// An e-mail of the outbox (sent, failed or never sent) is kept this many
+// days after it was written: long enough to tell a host why nothing came.
+inline constexpr int noticeDays = 90;
 
 // Whether the database holds the objects the privacy work writes to (the
 // audit table, its key and the pseudonym numbering); a database of an older
@@ -54,7 +57,13 @@ struct Anonymised
 // Anonymises the person of a document (as stored, punctuation removed): the
 // visitor row when there is one, every visit and every invitation of the
 // document (a guest known only by an invitation included), with an
-// audit row 'ANONIMIZACAO' of the station, all in one transaction. Throws
+// audit row 'ANONIMIZACAO' of the station, all in one transaction. Where the
+// database keeps e-mail, the invitations lose the guest's address and their
+// e-mails (AVISOS_EMAIL) their subject, body and attachment, which name the
+// guest; an e-mail sent to the guest loses its address and the server's
+// answer (which may quote it), while a host's arrival notice keeps the
+// host's (unless the guest gave that address); one not sent yet is never
+// sent (EXPIRADO). Throws
 // BadgeOut when a visit of the document still has its badge out, and
 // DatabaseError on failure (nothing changed then).
 Anonymised anonymise(FDConnection &connection, const QString &document, const QString &station);
@@ -72,6 +81,10 @@ int countOlderThan(FDConnection &connection, const QDate &limit);
 // the invitations or the audit's column that counts them).
 int countExpiredInvitations(FDConnection &connection);
 
+// E-mails a retention run would delete now: written more than noticeDays
+// ago (0 on a database without e-mail).
+int countOldNotices(FDConnection &connection);
+
 // A retention run: anonymises the visitors countOlderThan() counts, at most
 // `batch` per transaction. After each batch it calls `progress` with the
 // number anonymised so far; when that answers false the run stops there
@@ -82,10 +95,12 @@ int countExpiredInvitations(FDConnection &connection);
 // back, earlier ones stay). Before the first batch, in the transaction that
 // writes the audit row, it deletes the invitations countExpiredInvitations()
 // counts, with their uses, and counts them in that row (CONVITES_APAGADOS);
-// their number goes to *invitationsDeleted when given.
+// their number goes to *invitationsDeleted when given. The e-mails
+// countOldNotices() counts go in that transaction too (the audit row has no
+// place for them); their number goes to *noticesDeleted when given.
 int runRetention(FDConnection &connection, const QDate &limit, const QString &station,
                  const std::function<bool(int done)> &progress, int batch = retentionBatch,
-                 int *invitationsDeleted = nullptr);
+                 int *invitationsDeleted = nullptr, int *noticesDeleted = nullptr);
 
 // The audit row of an export of one person's data with that many visits.
 void recordExport(FDConnection &connection, const QString &station, int visits);

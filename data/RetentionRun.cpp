@@ -32,22 +32,26 @@ bool RetentionRun::start(FDConnection &settingsFrom, const QDate &limit, const Q
     m_cancelled = false;
     m_done = 0;
     m_invitationsDeleted = 0;
+    m_noticesDeleted = 0;
     return m_task.start(
         settingsFrom,
         [this, limit, station](FDConnection &connection) {
             int invitations = 0;
+            int notices = 0;
             Privacy::runRetention(
                 connection, limit, station,
-                [this, &invitations](int done) {
+                [this, &invitations, &notices](int done) {
                     m_done = done;
                     m_invitationsDeleted = invitations;
+                    m_noticesDeleted = notices;
                     QMetaObject::invokeMethod(this, [this, done] { emit progress(done); }, Qt::QueuedConnection);
                     if (batchHook())
                         batchHook()(done);
                     return !m_cancelled.load();
                 },
-                Privacy::retentionBatch, &invitations);
+                Privacy::retentionBatch, &invitations, &notices);
             m_invitationsDeleted = invitations;
+            m_noticesDeleted = notices;
         },
         [this](const QString &failure) { emit finished(m_done.load(), failure); });
 }

@@ -30,6 +30,8 @@ public:
     // The invitations long past that the last run deleted (with its first
     // transaction, before any visitor).
     int invitationsDeleted() const { return m_invitationsDeleted.load(); }
+    // The old e-mails it deleted in that transaction.
+    int noticesDeleted() const { return m_noticesDeleted.load(); }
 
     // Called on the run's own thread after each batch, before the run asks
     // whether to go on: lets a test hold the run at a known moment.
@@ -44,5 +46,6 @@ private:
     std::atomic<bool> m_cancelled{false};
     std::atomic<int> m_done{0};
     std::atomic<int> m_invitationsDeleted{0};
+    std::atomic<int> m_noticesDeleted{0};
     BackgroundTask m_task;   // last: it waits for the run before the rest goes
 };

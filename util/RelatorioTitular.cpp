@@ -55,7 +55,7 @@ struct Linhas
 
 namespace RelatorioTitular {
 
-Report::Layout layout(const QDateTime &emitidoEm, bool comConvites)
+Report::Layout layout(const QDateTime &emitidoEm, bool comConvites, bool comEmails)
 {
     Report::Layout layout;
     layout.jobName = u"Dados Pessoais do Titular"_s;
@@ -139,22 +139,44 @@ Report::Layout layout(const QDateTime &emitidoEm, bool comConvites)
            pair(u"Entradas:"_s, 16, u"ENTRADAS"_s, 158, c.t, 38)});
     c.add({pair(u"Anfitrião:"_s, 18, u"ANFITRIAO"_s, 0, c.t, 94), pair(u"Local:"_s, 11, u"LOCALIDADE"_s, 96, c.t, 100)});
     c.add({pair(u"Registrado em:"_s, 25, u"CRIADO_EM"_s, 0, c.t, 70), pair(u"por:"_s, 8, u"CRIADO_POR"_s, 72, c.t, 60)});
+    if (comEmails)
+        c.add({pair(u"E-mail:"_s, 13, u"EMAIL"_s, 0, c.t, 196)});
     c.elementos += pair(u"Observações:"_s, 23, u"OBS"_s, 0, c.t, 196);
     c.t += lineMm;
     c.elementos.append(rule(c.t));
     convites.detail = {c.t + 1.5, c.elementos};
     convites.empty = {7, {label(u"Nenhum convite com este documento."_s, 0, 1, 196)}};
     layout.sections.append(convites);
+    if (!comEmails)
+        return layout;
+
+    // Every e-mail of those invitations: to whom, what, when and how it went.
+    Report::Section avisos;
+    avisos.title = {8, {label(u"E-mails, do mais recente ao mais antigo"_s, 0, 1, 150, 11)}};
+    Linhas e;
+    e.add({pair(u"Tipo:"_s, 10, u"TIPO"_s, 0, e.t, 40), pair(u"Situação:"_s, 16, u"SITUACAO"_s, 40, e.t, 40),
+           pair(u"Criado em:"_s, 18, u"CRIADO_EM"_s, 80, e.t, 56),
+           pair(u"Enviado em:"_s, 20, u"ENVIADO_EM"_s, 138, e.t, 58)});
+    e.add({pair(u"Para:"_s, 10, u"DESTINO"_s, 0, e.t, 196)});
+    e.elementos += pair(u"Assunto:"_s, 15, u"ASSUNTO"_s, 0, e.t, 196);
+    e.t += lineMm;
+    e.elementos.append(rule(e.t));
+    avisos.detail = {e.t + 1.5, e.elementos};
+    avisos.empty = {7, {label(u"Nenhum e-mail com este documento."_s, 0, 1, 196)}};
+    layout.sections.append(avisos);
     return layout;
 }
 
-void gravaPdf(const QString &path, FDQuery *titular, FDQuery *visitas, FDQuery *convites, const QDateTime &emitidoEm)
+void gravaPdf(const QString &path, FDQuery *titular, FDQuery *visitas, FDQuery *convites, FDQuery *avisos,
+              const QDateTime &emitidoEm)
 {
     QFile::remove(path);
     QList<FDQuery *> datasets{titular, visitas};
     if (convites)
         datasets.append(convites);
-    Report::Renderer renderer(layout(emitidoEm, convites != nullptr), datasets);
+    if (convites && avisos)
+        datasets.append(avisos);
+    Report::Renderer renderer(layout(emitidoEm, convites != nullptr, convites && avisos), datasets);
     renderer.renderToPdf(path);
     if (QFileInfo(path).size() <= 0)
         throw std::runtime_error(u"Não foi possível gravar o arquivo %1"_s.arg(path).toStdString());

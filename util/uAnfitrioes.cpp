@@ -3,6 +3,7 @@
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
 #include "data/HostAccounts.h"
+#include "data/MailOutbox.h"
 #include "ui/DBGrid.h"
 #include "ui/Messages.h"
 #include "ui/StandardErrorBox.h"
@@ -27,11 +28,27 @@ TFrameAnfitrioes::TFrameAnfitrioes(QWidget *parent)
     DBGrid::configure(gridAnfitrioes, DM->qryAnfitrioes,
                       {{u"NOME"_s, u"Nome"_s, 240, TypicalText::visited},
                        {u"LOCALIDADE"_s, u"Local"_s, 240, TypicalText::place},
-                       {u"SITUACAO"_s, u"Situação"_s, 90}});
+                       {u"SITUACAO"_s, u"Situação"_s, 90},
+                       // The short ones first, in sight beside the name.
+                       {u"CONFIRMADO"_s, u"Confirmado"_s, 80},
+                       {u"AVISAR_CHEGADA"_s, u"Avisar chegada"_s, 100},
+                       {u"EMAIL"_s, u"E-mail"_s, 220}});
+    // The e-mails as MailOutbox reads them, one column a field.
+    m_gradeInteira = gridAnfitrioes->geometry();
+    m_avisos = new QStandardItemModel(0, 6, this);
+    m_avisos->setHorizontalHeaderLabels(
+        {u"TIPO"_s, u"DESTINO"_s, u"SITUACAO"_s, u"CRIADO_EM"_s, u"ENVIADO_EM"_s, u"ULTIMO_ERRO"_s});
+    DBGrid::configure(gridAvisosAnfitriao, m_avisos,
+                      {{u"TIPO"_s, u"Tipo"_s, 90, Util::UtilDataModule::tipoAvisoTexto(MailOutbox::confirmation)},
+                       {u"DESTINO"_s, u"Para"_s, 200},
+                       {u"SITUACAO"_s, u"Situação"_s, 75, u"EXPIRADO"_s},
+                       {u"CRIADO_EM"_s, u"Criado em"_s, 125, u"31/12/2026 23:59:59"_s},
+                       {u"ENVIADO_EM"_s, u"Enviado em"_s, 125, u"31/12/2026 23:59:59"_s},
+                       {u"ULTIMO_ERRO"_s, u"Último erro"_s, 400}});
     // User names are stored trimmed and in lower case.
     TextFieldValidator::apply(txtUsuarioAnfitriao, TextFieldValidator::Case::AsTyped, 60);
     TabOrder::set({txtNomeAnfitriao, cboLocalAnfitriao, btnIncluirAnfitriao, btnAtivarAnfitriao, txtUsuarioAnfitriao,
-                   btnNovaSenha, gridAnfitrioes});
+                   btnNovaSenha, gridAnfitrioes, gridAvisosAnfitriao});
     connect(gridAnfitrioes->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TFrameAnfitrioes::atualizaBotoes);
     connect(DM->qryAnfitrioes, &QAbstractItemModel::modelReset, this, &TFrameAnfitrioes::atualizaBotoes);
@@ -40,6 +57,9 @@ TFrameAnfitrioes::TFrameAnfitrioes(QWidget *parent)
     connect(btnNovaSenha, &QPushButton::clicked, this, &TFrameAnfitrioes::btnNovaSenhaClick);
     connect(gridAnfitrioes->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TFrameAnfitrioes::MostraUsuario);
+    connect(gridAnfitrioes->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TFrameAnfitrioes::MostraAvisos);
+    connect(DM->qryAnfitrioes, &QAbstractItemModel::modelReset, this, &TFrameAnfitrioes::MostraAvisos);
     atualizaBotoes();
 }
 
@@ -58,11 +78,16 @@ void TFrameAnfitrioes::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
+    // The host picked before, picked again once the list is read (setting
+    // the list's columns closes it).
+    const int escolhido = anfitriaoEscolhido();
     m_existem = false;
-    StandardErrorBox::run([this] {
+    StandardErrorBox::run([this, escolhido] {
         m_existem = DM->FDConn->features().invitations();
         m_contas = DM->FDConn->features().hostAccounts();
-        DM->setAnfitrioesColumns(m_contas);
+        m_emails = m_existem && DM->FDConn->features().mail();
+        DM->setAnfitrioesColumns(m_contas, m_emails);
+        arrumaAvisos();
         lblSemAnfitrioes->setVisible(!m_existem);
         gridAnfitrioes->setVisible(m_existem);
         if (!m_existem)
@@ -70,7 +95,7 @@ void TFrameAnfitrioes::showEvent(QShowEvent *event)
         // Places added in the places tab count once they are written.
         DM->qryLocaisAnfitriao->close();
         DM->qryLocaisAnfitriao->open();
-        LeAnfitrioes(anfitriaoEscolhido());
+        LeAnfitrioes(escolhido);
     });
     atualizaBotoes();
 }
@@ -111,6 +136,43 @@ void TFrameAnfitrioes::atualizaBotoes()
         w->setVisible(m_contas);
     txtUsuarioAnfitriao->setEnabled(escolhido && m_contas);
     btnNovaSenha->setEnabled(escolhido && m_contas);
+}
+
+void TFrameAnfitrioes::arrumaAvisos()
+{
+    lblAvisosAnfitriao->setVisible(m_emails);
+    gridAvisosAnfitriao->setVisible(m_emails);
+    if (!m_emails) {
+        m_avisos->setRowCount(0);
+        gridAnfitrioes->setGeometry(m_gradeInteira);
+        return;
+    }
+    QRect acima = m_gradeInteira;
+    acima.setBottom(lblAvisosAnfitriao->y() - 5);
+    gridAnfitrioes->setGeometry(acima);
+}
+
+void TFrameAnfitrioes::MostraAvisos()
+{
+    m_avisos->setRowCount(0);
+    const int id = m_emails ? anfitriaoEscolhido() : 0;
+    if (id == 0)
+        return;
+    StandardErrorBox::run([&] {
+        auto celula = [](const QVariant &valor) {
+            auto *item = new QStandardItem;
+            if (valor.isValid())
+                item->setData(valor, Qt::DisplayRole);
+            return item;
+        };
+        for (const MailOutbox::Line &l : MailOutbox::lastOfHost(*DM->FDConn, id)) {
+            QStandardItem *erro = celula(l.error);
+            erro->setToolTip(l.error);   // the server's answer runs long
+            m_avisos->appendRow({celula(Util::UtilDataModule::tipoAvisoTexto(l.kind)), celula(l.to), celula(l.state),
+                                 celula(l.createdAt), celula(l.sentAt.isValid() ? QVariant(l.sentAt) : QVariant()),
+                                 erro});
+        }
+    });
 }
 
 void TFrameAnfitrioes::MostraUsuario()

@@ -2,6 +2,7 @@
 
 #include "data/FDQuery.h"
 #include "data/CachedQuery.h"
+#include "data/MailOutbox.h"
 
 using namespace Qt::StringLiterals;
 
@@ -48,27 +49,16 @@ UtilDataModule::UtilDataModule(QObject *parent)
          u"WHERE VISITAS.CPF = :CPF"_s,
          u"ORDER BY VISITAS.DATA_VISITA DESC, VISITAS.HORA_VISITA DESC"_s},
         this);
-    // The invitations of a document, as the guest's data export shows them.
-    qryConvitesTitular = new FDQuery(
-        FDConn,
-        {u"SELECT C.NOME, C.CPF, C.DATA_INICIO, C.DATA_FIM, C.SITUACAO, C.OBS, C.CRIADO_EM, C.CRIADO_POR,"_s,
-         u"  A.NOME AS ANFITRIAO, L.LOCALIDADE,"_s,
-         u"  IIF(C.HORA_INICIO IS NULL, 'Dia todo', SUBSTRING(CAST(C.HORA_INICIO AS VARCHAR(13)) FROM 1 FOR 5)"_s,
-         u"      || ' - ' || SUBSTRING(CAST(C.HORA_FIM AS VARCHAR(13)) FROM 1 FOR 5)) AS HORARIO,"_s,
-         u"  IIF(C.DIAS_SEMANA IS NULL, 'todos', TRIM("_s,
-         u"      IIF(SUBSTRING(C.DIAS_SEMANA FROM 2 FOR 1) = 'S', 'seg ', '') ||"_s,
-         u"      IIF(SUBSTRING(C.DIAS_SEMANA FROM 3 FOR 1) = 'S', 'ter ', '') ||"_s,
-         u"      IIF(SUBSTRING(C.DIAS_SEMANA FROM 4 FOR 1) = 'S', 'qua ', '') ||"_s,
-         u"      IIF(SUBSTRING(C.DIAS_SEMANA FROM 5 FOR 1) = 'S', 'qui ', '') ||"_s,
-         u"      IIF(SUBSTRING(C.DIAS_SEMANA FROM 6 FOR 1) = 'S', 'sex ', '') ||"_s,
-         u"      IIF(SUBSTRING(C.DIAS_SEMANA FROM 7 FOR 1) = 'S', 'sáb ', '') ||"_s,
-         u"      IIF(SUBSTRING(C.DIAS_SEMANA FROM 1 FOR 1) = 'S', 'dom', ''))) AS DIAS,"_s,
-         u"  C.ENTRADAS_USADAS || '/' || IIF(C.ENTRADAS = 0, '-', C.ENTRADAS) AS ENTRADAS"_s,
-         u"FROM CONVITES C LEFT JOIN ANFITRIOES A ON A.ID = C.ID_ANFITRIAO"_s,
-         u"LEFT JOIN LOCALIDADES L ON L.ID = C.ID_LOCALIDADE"_s,
-         u"WHERE C.CPF = :CPF"_s,
-         u"ORDER BY C.DATA_INICIO DESC, C.ID DESC"_s},
-        this);
+    qryConvitesTitular = new FDQuery(FDConn, {}, this);
+    setConvitesTitularColumns(false);
+    // The e-mails about a guest: those of the guest's invitations (to the
+    // guest, or to the host on the guest's arrival).
+    qryAvisosTitular = new FDQuery(FDConn,
+                                   {u"SELECT E.DESTINO, "_s + tipoAvisoSql(u"E.TIPO"_s)
+                                        + u" AS TIPO, E.ASSUNTO, E.SITUACAO, E.CRIADO_EM, E.ENVIADO_EM"_s,
+                                    u"FROM AVISOS_EMAIL E JOIN CONVITES C ON C.ID = E.ID_CONVITE"_s,
+                                    u"WHERE C.CPF = :CPF"_s, u"ORDER BY E.CRIADO_EM DESC, E.ID DESC"_s},
+                                   this);
     qryAuditoria = new FDQuery(FDConn, {}, this);
     setAuditoriaColumns(false);
     qryAuditoria->setFetchOnDemand(200);
@@ -86,6 +76,29 @@ UtilDataModule::~UtilDataModule()
         DM = nullptr;
 }
 
+void UtilDataModule::setConvitesTitularColumns(bool email)
+{
+    // The invitations of a document, as the guest's data export shows them.
+    qryConvitesTitular->setSql(
+        {u"SELECT C.NOME, C.CPF, C.DATA_INICIO, C.DATA_FIM, C.SITUACAO, C.OBS, C.CRIADO_EM, C.CRIADO_POR,"_s
+             + (email ? u" C.EMAIL,"_s : QString()),
+         u"  A.NOME AS ANFITRIAO, L.LOCALIDADE,"_s,
+         u"  IIF(C.HORA_INICIO IS NULL, 'Dia todo', SUBSTRING(CAST(C.HORA_INICIO AS VARCHAR(13)) FROM 1 FOR 5)"_s,
+         u"      || ' - ' || SUBSTRING(CAST(C.HORA_FIM AS VARCHAR(13)) FROM 1 FOR 5)) AS HORARIO,"_s,
+         u"  IIF(C.DIAS_SEMANA IS NULL, 'todos', TRIM("_s,
+         u"      IIF(SUBSTRING(C.DIAS_SEMANA FROM 2 FOR 1) = 'S', 'seg ', '') ||"_s,
+         u"      IIF(SUBSTRING(C.DIAS_SEMANA FROM 3 FOR 1) = 'S', 'ter ', '') ||"_s,
+         u"      IIF(SUBSTRING(C.DIAS_SEMANA FROM 4 FOR 1) = 'S', 'qua ', '') ||"_s,
+         u"      IIF(SUBSTRING(C.DIAS_SEMANA FROM 5 FOR 1) = 'S', 'qui ', '') ||"_s,
+         u"      IIF(SUBSTRING(C.DIAS_SEMANA FROM 6 FOR 1) = 'S', 'sex ', '') ||"_s,
+         u"      IIF(SUBSTRING(C.DIAS_SEMANA FROM 7 FOR 1) = 'S', 'sáb ', '') ||"_s,
+         u"      IIF(SUBSTRING(C.DIAS_SEMANA FROM 1 FOR 1) = 'S', 'dom', ''))) AS DIAS,"_s,
+         u"  C.ENTRADAS_USADAS || '/' || IIF(C.ENTRADAS = 0, '-', C.ENTRADAS) AS ENTRADAS"_s,
+         u"FROM CONVITES C LEFT JOIN ANFITRIOES A ON A.ID = C.ID_ANFITRIAO"_s,
+         u"LEFT JOIN LOCALIDADES L ON L.ID = C.ID_LOCALIDADE"_s, u"WHERE C.CPF = :CPF"_s,
+         u"ORDER BY C.DATA_INICIO DESC, C.ID DESC"_s});
+}
+
 void UtilDataModule::setAuditoriaColumns(bool convitesApagados)
 {
     qryAuditoria->setSql(
@@ -94,13 +107,46 @@ void UtilDataModule::setAuditoriaColumns(bool convitesApagados)
          u"FROM AUDITORIA_PRIVACIDADE ORDER BY DATA_HORA DESC, ID DESC"_s});
 }
 
-void UtilDataModule::setAnfitrioesColumns(bool usuario)
+void UtilDataModule::setAnfitrioesColumns(bool usuario, bool email)
 {
-    qryAnfitrioes->setSql(
-        {u"SELECT A.ID, A.NOME, L.LOCALIDADE,"_s,
-         u"  CASE A.ATIVO WHEN 'S' THEN CAST('ATIVO' AS VARCHAR(7)) ELSE 'INATIVO' END AS SITUACAO"_s
-             + (usuario ? u", A.USUARIO"_s : QString()),
-         u"FROM ANFITRIOES A LEFT JOIN LOCALIDADES L ON L.ID = A.ID_LOCALIDADE"_s, u"ORDER BY A.NOME, A.ID"_s});
+    QStringList sql{u"SELECT A.ID, A.NOME, L.LOCALIDADE,"_s,
+                    u"  CASE A.ATIVO WHEN 'S' THEN CAST('ATIVO' AS VARCHAR(7)) ELSE 'INATIVO' END AS SITUACAO"_s
+                        + (usuario ? u", A.USUARIO"_s : QString())};
+    if (email)
+        sql += {u"  , A.EMAIL,"_s,
+                u"  CASE WHEN A.EMAIL IS NULL THEN NULL WHEN A.EMAIL_CONFIRMADO = 'S' THEN CAST('Sim' AS VARCHAR(3))"_s,
+                u"       ELSE 'Não' END AS CONFIRMADO,"_s,
+                u"  CASE WHEN A.EMAIL IS NULL THEN NULL WHEN A.AVISAR_CHEGADA = 'S' THEN CAST('Sim' AS VARCHAR(3))"_s,
+                u"       ELSE 'Não' END AS AVISAR_CHEGADA"_s};
+    sql += {u"FROM ANFITRIOES A LEFT JOIN LOCALIDADES L ON L.ID = A.ID_LOCALIDADE"_s, u"ORDER BY A.NOME, A.ID"_s};
+    qryAnfitrioes->setSql(sql);
+}
+
+namespace {
+// The kinds of e-mail, as stored and as read.
+const QList<std::pair<QString, QString>> &tiposAviso()
+{
+    static const QList<std::pair<QString, QString>> tipos{{MailOutbox::arrival, u"Chegada"_s},
+                                                          {MailOutbox::invitation, u"Convite"_s},
+                                                          {MailOutbox::confirmation, u"Confirmação"_s}};
+    return tipos;
+}
+}   // namespace
+
+QString UtilDataModule::tipoAvisoTexto(const QString &tipo)
+{
+    for (const auto &[armazenado, texto] : tiposAviso())
+        if (armazenado == tipo.trimmed())
+            return texto;
+    return tipo;
+}
+
+QString UtilDataModule::tipoAvisoSql(const QString &coluna)
+{
+    QString sql = u"CAST(DECODE(TRIM(%1)"_s.arg(coluna);
+    for (const auto &[armazenado, texto] : tiposAviso())
+        sql += u", '%1', '%2'"_s.arg(armazenado, texto);
+    return sql + u", %1) AS VARCHAR(12))"_s.arg(coluna);
 }
 
 } // namespace Util

@@ -28,13 +28,18 @@ public:
     FDQuery *qryGravaRestricao;
 
     // Privacy: one document's visitor row (every column), its visits
-    // (every column, with the place's name) and its invitations (with host,
-    // place, hours, weekdays and entries as text), newest first; the audit,
-    // newest first; the server's clock.
+    // (every column, with the place's name), its invitations (with host,
+    // place, hours, weekdays and entries as text) and the e-mails of those
+    // invitations, newest first; the audit, newest first.
     FDQuery *qryTitular;
     FDQuery *qryVisitasTitular;
     FDQuery *qryConvitesTitular;
+    FDQuery *qryAvisosTitular;
     FDQuery *qryAuditoria;
+
+    // The invitations of a document, with the guest's address where the
+    // database keeps e-mail.
+    void setConvitesTitularColumns(bool email);
 
     // The audit's columns, with the invitations a retention run deleted
     // where the database counts them.
@@ -45,8 +50,17 @@ public:
     FDQuery *qryAnfitrioes;
     FDQuery *qryLocaisAnfitriao;
     FDQuery *qryGravaAnfitriao;
-    // The hosts' list, with the user name where the database keeps accounts.
-    void setAnfitrioesColumns(bool usuario);
+    // The hosts' list, with the user name where the database keeps accounts,
+    // and the address, "Sim"/"Não" for its confirmation (CONFIRMADO) and
+    // for the arrival notices asked (AVISAR_CHEGADA), blank without an
+    // address, where it keeps e-mail.
+    void setAnfitrioesColumns(bool usuario, bool email = false);
+
+    // A kind of e-mail (AVISOS_EMAIL.TIPO) as people read it; an unknown
+    // kind as stored.
+    static QString tipoAvisoTexto(const QString &tipo);
+    // The same, as SQL over a column of kinds, for the lists read by SQL.
+    static QString tipoAvisoSql(const QString &coluna);
 };
 
 extern UtilDataModule *DM;

@@ -28,11 +28,13 @@ using Util::DM;
 
 namespace {
 
-QString simulacao(int visitantes, int meses, int convites)
+QString simulacao(int visitantes, int meses, int convites, int avisos)
 {
     QString texto = u"%1 visitante(s) sem visitas há mais de %2 meses."_s.arg(visitantes).arg(meses);
     if (convites > 0)
         texto += u"\n%1 convite(s) encerrado(s) há mais de %2 dias."_s.arg(convites).arg(Privacy::invitationDays);
+    if (avisos > 0)
+        texto += u"\n%1 e-mail(s) registrado(s) há mais de %2 dias."_s.arg(avisos).arg(Privacy::noticeDays);
     return texto;
 }
 
@@ -114,6 +116,8 @@ void TFramePrivacidade::VerificaRecursos()
     StandardErrorBox::run([this] {
         m_recursos = Privacy::objectsPresent(*DM->FDConn);
         m_convites = DM->FDConn->features().invitations();
+        m_emails = m_convites && DM->FDConn->features().mail();
+        DM->setConvitesTitularColumns(m_emails);
         lblSemRecursos->setVisible(!m_recursos);
         DM->setAuditoriaColumns(DM->FDConn->features().invitationRetention());
         if (m_recursos)
@@ -153,6 +157,7 @@ void TFramePrivacidade::LimpaTitular()
     DM->qryTitular->close();
     DM->qryVisitasTitular->close();
     DM->qryConvitesTitular->close();
+    DM->qryAvisosTitular->close();
     lblConvitesTitular->clear();
     for (QLabel *l : {lblNomeTitular, lblTipoTitular, lblEmpresaTitular, lblTelefoneTitular, lblRgTitular,
                       lblVectoTitular, lblVisitadoTitular, lblObsTitular})
@@ -192,9 +197,11 @@ void TFramePrivacidade::LeTitular(const QString &documento)
     FDQuery *t = DM->qryTitular;
     FDQuery *v = DM->qryVisitasTitular;
     FDQuery *c = DM->qryConvitesTitular;
+    FDQuery *e = DM->qryAvisosTitular;
     t->close();
     v->close();
     c->close();
+    e->close();
     t->setParam(u"CPF"_s, documento);
     v->setParam(u"CPF"_s, documento);
     t->open();
@@ -202,6 +209,10 @@ void TFramePrivacidade::LeTitular(const QString &documento)
     if (m_convites) {
         c->setParam(u"CPF"_s, documento);
         c->open();
+    }
+    if (m_emails) {
+        e->setParam(u"CPF"_s, documento);
+        e->open();
     }
 }
 
@@ -241,7 +252,7 @@ void TFramePrivacidade::btnExportarTitularClick()
         FDQuery *v = DM->qryVisitasTitular;
         const QDateTime emitidoEm = DM->FDConn->serverNow();
         RelatorioTitular::gravaPdf(path, DM->qryTitular, v, m_convites ? DM->qryConvitesTitular : nullptr,
-                                   emitidoEm);
+                                   m_emails ? DM->qryAvisosTitular : nullptr, emitidoEm);
         Privacy::recordExport(*DM->FDConn, estacao(), v->recordCount());
         MostraTitular();
         LeAuditoria();
@@ -289,27 +300,26 @@ void TFramePrivacidade::emSegundoPlano(BackgroundTask::Work trabalho, Background
     atualizaBotoes();
 }
 
-void TFramePrivacidade::contaAntigos(std::function<void(int antigos, int convites, const QDate &limite)> depois)
+void TFramePrivacidade::contaAntigos(std::function<void(const Contagem &contagem)> depois)
 {
     const int meses = spnMeses->value();
-    auto limite = std::make_shared<QDate>();
-    auto antigos = std::make_shared<int>(0);
-    auto convites = std::make_shared<int>(0);
+    auto contagem = std::make_shared<Contagem>();
     pbRetencao->setRange(0, 0);   // busy, with no end known yet
     emSegundoPlano(
-        [meses, limite, antigos, convites](FDConnection &connection) {
-            *limite = Privacy::retentionLimit(connection, meses);
-            *antigos = Privacy::countOlderThan(connection, *limite);
-            *convites = Privacy::countExpiredInvitations(connection);
+        [meses, contagem](FDConnection &connection) {
+            contagem->limite = Privacy::retentionLimit(connection, meses);
+            contagem->antigos = Privacy::countOlderThan(connection, contagem->limite);
+            contagem->convites = Privacy::countExpiredInvitations(connection);
+            contagem->avisos = Privacy::countOldNotices(connection);
         },
-        [this, limite, antigos, convites, depois = std::move(depois)](const QString &falha) {
+        [this, contagem, depois = std::move(depois)](const QString &falha) {
             pbRetencao->setRange(0, 1);
             pbRetencao->setValue(0);
             if (!falha.isEmpty()) {
                 StandardErrorBox::show(falha);
                 return;
             }
-            depois(*antigos, *convites, *limite);
+            depois(*contagem);
         });
 }
 
@@ -318,8 +328,8 @@ void TFramePrivacidade::btnSimularClick()
     if (retencaoEmAndamento())
         return;
     const int meses = spnMeses->value();
-    contaAntigos([this, meses](int antigos, int convites, const QDate &) {
-        Messages::information(simulacao(antigos, meses, convites), this);
+    contaAntigos([this, meses](const Contagem &c) {
+        Messages::information(simulacao(c.antigos, meses, c.convites, c.avisos), this);
     });
 }
 
@@ -328,19 +338,22 @@ void TFramePrivacidade::btnRetencaoClick()
     if (retencaoEmAndamento())
         return;
     const int meses = spnMeses->value();
-    contaAntigos([this, meses](int antigos, int convites, const QDate &limite) {
-        if (antigos == 0 && convites == 0) {
-            Messages::information(simulacao(antigos, meses, convites), this);
+    contaAntigos([this, meses](const Contagem &c) {
+        const QString contado = simulacao(c.antigos, meses, c.convites, c.avisos);
+        if (c.antigos == 0 && c.convites == 0 && c.avisos == 0) {
+            Messages::information(contado, this);
             return;
         }
-        const QString pergunta = antigos > 0 ? u"\nAnonimizar definitivamente os dados deles?\n"_s
-                                             : u"\nApagar definitivamente esses convites?\n"_s;
-        if (!Messages::confirm(simulacao(antigos, meses, convites) + pergunta + u"Esta operação não pode ser desfeita."_s,
-                               this))
+        const QString apagados = c.convites > 0 && c.avisos > 0 ? u"esses convites e e-mails"_s
+                                 : c.convites > 0               ? u"esses convites"_s
+                                                                : u"esses e-mails"_s;
+        const QString pergunta = c.antigos > 0 ? u"\nAnonimizar definitivamente os dados deles?\n"_s
+                                               : u"\nApagar definitivamente %1?\n"_s.arg(apagados);
+        if (!Messages::confirm(contado + pergunta + u"Esta operação não pode ser desfeita."_s, this))
             return;
-        pbRetencao->setRange(0, qMax(antigos, 1));
+        pbRetencao->setRange(0, qMax(c.antigos, 1));
         pbRetencao->setValue(0);
-        m_retencao.start(*DM->FDConn, limite, estacao());
+        m_retencao.start(*DM->FDConn, c.limite, estacao());
         setCursor(Qt::BusyCursor);
         atualizaBotoes();
     });
@@ -373,5 +386,7 @@ void TFramePrivacidade::retencaoTerminou(int feitos, const QString &falha)
                                              : u"%1 visitante(s) anonimizado(s).\n"_s.arg(feitos);
     if (m_retencao.invitationsDeleted() > 0)
         feito += u"%1 convite(s) apagado(s).\n"_s.arg(m_retencao.invitationsDeleted());
+    if (m_retencao.noticesDeleted() > 0)
+        feito += u"%1 e-mail(s) apagado(s).\n"_s.arg(m_retencao.noticesDeleted());
     Messages::information(feito + vestigiosMessage(), this);
 }

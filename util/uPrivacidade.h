@@ -5,12 +5,11 @@
 #include "data/BackgroundTask.h"
 #include "data/RetentionRun.h"
 
+#include <QDate>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
-
-class QDate;
 
 // The utility's privacy tab: one person's data (lookup, export as PDF,
 // anonymisation), the retention run over visitors not seen for some months,
@@ -45,20 +44,30 @@ private:
     void LeAuditoria();
     void LimpaTitular();
     void MostraTitular();
-    // Reads the visitor row, the visits and the invitations of a document.
+    // Reads the visitor row, the visits, the invitations and their e-mails
+    // of a document.
     void LeTitular(const QString &documento);
     void atualizaBotoes();
     void retencaoAvancou(int feitos);
     void retencaoTerminou(int feitos, const QString &falha);
     // A count in the background, under the busy pointer of the tab.
     void emSegundoPlano(BackgroundTask::Work trabalho, BackgroundTask::Done depois);
-    // Counts, in the background, the visitors a retention run would
-    // anonymise and the invitations it would delete.
-    void contaAntigos(std::function<void(int antigos, int convites, const QDate &limite)> depois);
+    // What a retention run would do now, counted in the background: the
+    // visitors it would anonymise, the invitations and the e-mails it would
+    // delete.
+    struct Contagem
+    {
+        int antigos = 0;
+        int convites = 0;
+        int avisos = 0;
+        QDate limite;
+    };
+    void contaAntigos(std::function<void(const Contagem &contagem)> depois);
     QString estacao() const;
 
     bool m_recursos = false;
     bool m_convites = false;   // the database keeps invitations
+    bool m_emails = false;   // and e-mail
     QString m_documento;   // of the person shown; empty when none
     QString m_nome;
     // Last: their ends wait for the work under way before the rest goes.

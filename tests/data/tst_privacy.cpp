@@ -1,6 +1,7 @@
 // Anonymisation of one person and retention runs on real databases: what
-// changes and what stays, refusals, batches and cancellation, the audit,
-// and a database of an older release without the privacy objects.
+// changes and what stays (the guest's e-mail address and e-mails included),
+// refusals, batches and cancellation, the audit, old e-mails deleted, and
+// databases of older releases without the privacy objects or the e-mail.
 #include "../support/DataFixture.h"
 
 #include "data/FDConnection.h"
@@ -254,6 +255,72 @@ private slots:
         QCOMPARE(Privacy::countExpiredInvitations(conn()), 0);
     }
 
+    // E-mails are kept 90 days after they were written, whatever became of
+    // them; a retention run deletes older ones in its first transaction,
+    // even when it has nothing else to do. The audit row has no column to
+    // count them in: it stays as it would be without them.
+    void retentionDeletesEmailsOlderThan90Days()
+    {
+        start();
+        execute({u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SRA. LIMA', 1)"_s});
+        const QList<QPair<QString, QString>> mails{{u"ONTEM"_s, u"-1 DAY"_s},
+                                                   {u"QUASE"_s, u"-2159 HOUR"_s},   // 90 days less an hour: kept
+                                                   {u"PASSOU"_s, u"-2161 HOUR"_s},   // an hour more: deleted
+                                                   {u"ANTIGO"_s, u"-400 DAY"_s}};   // deleted
+        for (const auto &[assunto, idade] : mails)
+            execute({u"INSERT INTO AVISOS_EMAIL (DESTINO, ASSUNTO, TIPO, ID_ANFITRIAO, CRIADO_EM, SITUACAO) "_s
+                     u"VALUES ('lima@predio.exemplo', '%1', 'CONFIRMACAO', 1, "_s
+                     u"DATEADD(%2 TO CURRENT_TIMESTAMP), 'ENVIADO')"_s.arg(assunto, idade)});
+        // Never sent: it goes all the same.
+        execute({u"UPDATE AVISOS_EMAIL SET SITUACAO = 'PENDENTE' WHERE ASSUNTO = 'ANTIGO'"_s});
+        QCOMPARE(Privacy::countOldNotices(conn()), 2);
+
+        int invitations = -1, notices = -1;
+        QCOMPARE(Privacy::runRetention(conn(), Privacy::retentionLimit(conn(), 12), u"PORTARIA NORTE"_s, {},
+                                       Privacy::retentionBatch, &invitations, &notices),
+                 0);
+        QCOMPARE(notices, 2);
+        QCOMPARE(invitations, 0);
+        QCOMPARE(select(u"SELECT ASSUNTO FROM AVISOS_EMAIL ORDER BY CRIADO_EM"_s),
+                 (QList<QStringList>{{u"QUASE"_s}, {u"ONTEM"_s}}));
+        QCOMPARE(select(u"SELECT OPERACAO, QUANTIDADE, CONVITES_APAGADOS FROM AUDITORIA_PRIVACIDADE"_s),
+                 (QList<QStringList>{{u"RETENCAO"_s, u"0"_s, u"0"_s}}));
+        QCOMPARE(Privacy::countOldNotices(conn()), 0);
+    }
+
+    // A database without e-mail (or with only some of its steps): a guest
+    // with an invitation is anonymised, and a retention run goes, as before;
+    // nothing counts e-mails.
+    void withoutEmailAnonymisingAndRetentionWorkAsBefore_data()
+    {
+        QTest::addColumn<QString>("beforeStep");
+        QTest::newRow("no e-mail steps") << u"0048"_s;
+        QTest::newRow("addresses but no outbox") << u"0051"_s;
+        QTest::newRow("outbox but no arrival notice") << u"0055"_s;
+    }
+
+    void withoutEmailAnonymisingAndRetentionWorkAsBefore()
+    {
+        QFETCH(QString, beforeStep);
+        start(beforeStep);
+        visitor(u"12345678900"_s, u"HELOÍSA BRANDÃO"_s);
+        visit(u"12345678900"_s, QDate(2020, 3, 10), 3);
+        execute({u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SRA. LIMA', 1)"_s,
+                 u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, CPF, DATA_INICIO, DATA_FIM, ENTRADAS) "_s
+                 u"VALUES (1, 1, 'TEODORO MACIEL', '55566677788', '2020-03-10', '2020-03-12', 1)"_s});
+        QCOMPARE(Privacy::anonymise(conn(), u"55566677788"_s, u"PORTARIA LESTE"_s).pseudonym, u"ANON-1"_s);
+        QCOMPARE(select(u"SELECT NOME, CPF FROM CONVITES"_s), (QList<QStringList>{{u"ANONIMIZADO"_s, u"ANON-1"_s}}));
+        QCOMPARE(Privacy::countOldNotices(conn()), 0);
+        int invitations = -1, notices = -1;
+        QCOMPARE(Privacy::runRetention(conn(), Privacy::retentionLimit(conn(), 12), u"PORTARIA NORTE"_s, {},
+                                       Privacy::retentionBatch, &invitations, &notices),
+                 1);
+        QCOMPARE(invitations, 1);
+        QCOMPARE(notices, 0);
+        QCOMPARE(select(u"SELECT CPF FROM VISITANTES"_s), QList<QStringList>{{u"ANON-2"_s}});
+        QCOMPARE(select(u"SELECT COUNT(*) FROM CONVITES"_s), QList<QStringList>{{u"0"_s}});
+    }
+
     // Before the audit can count them, a run leaves the invitations alone.
     void withoutTheAuditColumnARunKeepsTheInvitations()
     {
@@ -271,20 +338,98 @@ private slots:
                  (QList<QStringList>{{u"RETENCAO"_s, u"0"_s}}));
     }
 
+    // The guest's address leaves the invitations and the e-mails of those
+    // invitations in the anonymisation's transaction. What the e-mails say
+    // names the guest and goes; an e-mail to the guest loses the address and
+    // the server's answer, which may quote it; the host's arrival notice
+    // keeps the host's address and answer (why the host was told nothing),
+    // unless that address is the guest's own. An e-mail not sent yet is
+    // never sent. Other guests' e-mails and the hosts' own stay as they were.
+    void anonymisingAGuestForgetsTheirAddressAndTheirEmails()
+    {
+        start();
+        execute({u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE, EMAIL, EMAIL_CONFIRMADO, AVISAR_CHEGADA) "_s
+                 u"VALUES ('SRA. LIMA', 1, 'lima@predio.exemplo', 'S', 'S')"_s,
+                 u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE, EMAIL, EMAIL_CONFIRMADO, AVISAR_CHEGADA) "_s
+                 u"VALUES ('SR. PRADO', 2, 'Teodoro@Fora.exemplo', 'S', 'S')"_s,
+                 u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, CPF, DATA_INICIO, DATA_FIM, ENTRADAS, "_s
+                 u"EMAIL) VALUES (1, 1, 'TEODORO MACIEL', '55566677788', '2026-03-10', '2026-03-12', 1, "_s
+                 u"'teodoro@fora.exemplo')"_s,
+                 u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, CPF, DATA_INICIO, DATA_FIM, ENTRADAS, "_s
+                 u"EMAIL) VALUES (1, 1, 'OUTRA PESSOA', '999', '2026-03-10', '2026-03-10', 1, 'outra@fora.exemplo')"_s,
+                 u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, CPF, DATA_INICIO, DATA_FIM, ENTRADAS) "_s
+                 u"VALUES (2, 2, 'TEODORO MACIEL', '55566677788', '2026-04-01', '2026-04-01', 1)"_s,
+                 // 1: the invitation to the guest, not sent yet.
+                 u"INSERT INTO AVISOS_EMAIL (DESTINO, ASSUNTO, CORPO, ANEXO, TIPO, ID_ANFITRIAO, ID_CONVITE, "_s
+                 u"SITUACAO, TENTATIVAS, ULTIMO_ERRO) VALUES ('teodoro@fora.exemplo', 'Convite de SRA. LIMA', "_s
+                 u"'TEODORO MACIEL, seu código: 4821-7730', x'89504E470D0A1A0A', 'CONVITE', 1, 1, 'PENDENTE', 2, "_s
+                 u"'450 4.2.1 <teodoro@fora.exemplo>: mailbox busy')"_s,
+                 // 2: the host told of the guest's arrival, refused.
+                 u"INSERT INTO AVISOS_EMAIL (DESTINO, ASSUNTO, CORPO, TIPO, ID_ANFITRIAO, ID_CONVITE, SITUACAO, "_s
+                 u"ULTIMO_ERRO) VALUES ('lima@predio.exemplo', 'Seu convidado chegou: TEODORO MACIEL', "_s
+                 u"'Convidado: TEODORO MACIEL', 'CHEGADA', 1, 1, 'FALHOU', '552 5.2.2 Mailbox full')"_s,
+                 // 3: another host's arrival notice, to the address the guest gave
+                 // on the first invitation (the guest is a host too).
+                 u"INSERT INTO AVISOS_EMAIL (DESTINO, ASSUNTO, CORPO, TIPO, ID_ANFITRIAO, ID_CONVITE, SITUACAO, "_s
+                 u"ENVIADO_EM) VALUES ('Teodoro@Fora.exemplo', 'Seu convidado chegou: TEODORO MACIEL', "_s
+                 u"'Convidado: TEODORO MACIEL', 'CHEGADA', 2, 3, 'ENVIADO', '2026-04-01 09:00:00')"_s,
+                 // 4: another guest's invitation; 5: a host's confirmation.
+                 u"INSERT INTO AVISOS_EMAIL (DESTINO, ASSUNTO, CORPO, TIPO, ID_ANFITRIAO, ID_CONVITE, SITUACAO) "_s
+                 u"VALUES ('outra@fora.exemplo', 'Convite de SRA. LIMA', 'OUTRA PESSOA, seu código: 1111-2222', "_s
+                 u"'CONVITE', 1, 2, 'PENDENTE')"_s,
+                 u"INSERT INTO AVISOS_EMAIL (DESTINO, ASSUNTO, CORPO, TIPO, ID_ANFITRIAO, SITUACAO) "_s
+                 u"VALUES ('lima@predio.exemplo', 'Confirme seu e-mail', 'Código: 5555', 'CONFIRMACAO', 1, "_s
+                 u"'ENVIADO')"_s});
+        const QString mails = u"SELECT ID, DESTINO, ASSUNTO, CORPO, ANEXO, TIPO, ID_ANFITRIAO, ID_CONVITE, "_s
+                              u"SITUACAO, TENTATIVAS, ENVIADO_EM, ULTIMO_ERRO FROM AVISOS_EMAIL WHERE ID IN (%1) "_s
+                              u"ORDER BY ID"_s;
+        const auto othersBefore = select(mails.arg(u"4, 5"_s));
+
+        QCOMPARE(Privacy::anonymise(conn(), u"55566677788"_s, u"PORTARIA LESTE"_s).pseudonym, u"ANON-1"_s);
+
+        QCOMPARE(select(u"SELECT ID, CPF, EMAIL FROM CONVITES ORDER BY ID"_s),
+                 (QList<QStringList>{{u"1"_s, u"ANON-1"_s, u"<null>"_s},
+                                     {u"2"_s, u"999"_s, u"outra@fora.exemplo"_s},
+                                     {u"3"_s, u"ANON-1"_s, u"<null>"_s}}));
+        QCOMPARE(
+            select(u"SELECT ID, DESTINO, ASSUNTO, CORPO, ANEXO, SITUACAO, ULTIMO_ERRO FROM AVISOS_EMAIL "_s
+                   u"WHERE ID IN (1, 2, 3) ORDER BY ID"_s),
+            (QList<QStringList>{
+                {u"1"_s, u"anonimizado"_s, u"ANONIMIZADO"_s, u"<null>"_s, u"<null>"_s, u"EXPIRADO"_s, u"<null>"_s},
+                {u"2"_s, u"lima@predio.exemplo"_s, u"ANONIMIZADO"_s, u"<null>"_s, u"<null>"_s, u"FALHOU"_s,
+                 u"552 5.2.2 Mailbox full"_s},
+                {u"3"_s, u"anonimizado"_s, u"ANONIMIZADO"_s, u"<null>"_s, u"<null>"_s, u"ENVIADO"_s, u"<null>"_s}}));
+        QCOMPARE(select(mails.arg(u"4, 5"_s)), othersBefore);
+        QCOMPARE(select(u"SELECT COUNT(*) FROM AVISOS_EMAIL WHERE ID IN (1, 2, 3) AND (DESTINO CONTAINING 'teodoro' "_s
+                        u"OR ASSUNTO CONTAINING 'teodoro' OR CORPO CONTAINING 'teodoro' "_s
+                        u"OR ULTIMO_ERRO CONTAINING 'teodoro')"_s),
+                 QList<QStringList>{{u"0"_s}});
+    }
+
     void aPersonWithABadgeOutIsRefusedAndNothingChanges()
     {
         start();
         visitor(u"777"_s, u"JOANA PIRES"_s);
         visit(u"777"_s, QDate(2025, 1, 2), 8);
         visit(u"777"_s, QDate(2026, 2, 3), 12, u"ABERTO"_s);
-        const auto before = select(u"SELECT * FROM VISITANTES"_s) + select(u"SELECT * FROM VISITAS"_s);
+        // Her invitation and its e-mail stay too.
+        execute({u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SRA. LIMA', 1)"_s,
+                 u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, CPF, DATA_INICIO, DATA_FIM, ENTRADAS, "_s
+                 u"EMAIL) VALUES (1, 1, 'JOANA PIRES', '777', '2026-02-03', '2026-02-03', 1, 'joana@fora.exemplo')"_s,
+                 u"INSERT INTO AVISOS_EMAIL (DESTINO, ASSUNTO, CORPO, TIPO, ID_ANFITRIAO, ID_CONVITE) "_s
+                 u"VALUES ('joana@fora.exemplo', 'Convite de SRA. LIMA', 'JOANA PIRES, seu código: 1234-5678', "_s
+                 u"'CONVITE', 1, 1)"_s});
+        const auto before = select(u"SELECT * FROM VISITANTES"_s) + select(u"SELECT * FROM VISITAS"_s)
+                            + select(u"SELECT * FROM CONVITES"_s) + select(u"SELECT * FROM AVISOS_EMAIL"_s);
         try {
             Privacy::anonymise(conn(), u"777"_s, u"PORTARIA LESTE"_s);
             QFAIL("a visitor inside was anonymised");
         } catch (const Privacy::BadgeOut &e) {
             QCOMPARE(e.badge(), 12);
         }
-        QCOMPARE(select(u"SELECT * FROM VISITANTES"_s) + select(u"SELECT * FROM VISITAS"_s), before);
+        QCOMPARE(select(u"SELECT * FROM VISITANTES"_s) + select(u"SELECT * FROM VISITAS"_s)
+                     + select(u"SELECT * FROM CONVITES"_s) + select(u"SELECT * FROM AVISOS_EMAIL"_s),
+                 before);
         QCOMPARE(select(u"SELECT COUNT(*) FROM AUDITORIA_PRIVACIDADE"_s), QList<QStringList>{{u"0"_s}});
     }
 

@@ -1,6 +1,7 @@
 // The utility's privacy tab on a real database: one person's data found,
-// exported and anonymised, the retention run, and a database without the
-// privacy objects.
+// exported (with the e-mails about a guest) and anonymised, the retention
+// run (old e-mails included), and databases without the privacy objects or
+// without the e-mail.
 #include "../support/UtilFixture.h"
 
 #include "data/FDConnection.h"
@@ -286,6 +287,65 @@ private slots:
                  (QList<QStringList>{{u"ANONIMIZADO"_s, u"ANON-1"_s}}));
     }
 
+    // A guest's export lists the address given on the invitations and every
+    // e-mail of those invitations, newest first: to whom, what kind, when,
+    // how it went. Other guests' e-mails and the hosts' own are not the
+    // guest's. Anonymised, the guest's address is nowhere.
+    void aGuestsEmailsAreExportedAndTheAddressForgotten()
+    {
+        start();
+        sql({u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE, EMAIL, EMAIL_CONFIRMADO, AVISAR_CHEGADA) "_s
+             u"VALUES ('SRA. CLARA', 2, 'clara@predio.exemplo', 'S', 'S')"_s,
+             u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, CPF, DATA_INICIO, DATA_FIM, ENTRADAS, "_s
+             u"EMAIL) VALUES (1, 2, 'TEODORO MACIEL', '55566677788', '2026-11-02', '2026-11-02', 1, "_s
+             u"'teodoro@fora.exemplo')"_s,
+             u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, CPF, DATA_INICIO, DATA_FIM, ENTRADAS, "_s
+             u"EMAIL) VALUES (1, 2, 'OUTRA PESSOA', '999', '2026-11-02', '2026-11-02', 1, 'outra@fora.exemplo')"_s,
+             u"INSERT INTO AVISOS_EMAIL (DESTINO, ASSUNTO, TIPO, ID_ANFITRIAO, ID_CONVITE, CRIADO_EM, SITUACAO, "_s
+             u"ENVIADO_EM) VALUES ('teodoro@fora.exemplo', 'Convite de SRA. CLARA', 'CONVITE', 1, 1, "_s
+             u"'2026-10-30 10:00:00', 'ENVIADO', '2026-10-30 10:00:07')"_s,
+             u"INSERT INTO AVISOS_EMAIL (DESTINO, ASSUNTO, CORPO, TIPO, ID_ANFITRIAO, ID_CONVITE, CRIADO_EM, "_s
+             u"SITUACAO, ULTIMO_ERRO) VALUES ('clara@predio.exemplo', 'Seu convidado chegou: TEODORO MACIEL', "_s
+             u"'Convidado: TEODORO MACIEL', 'CHEGADA', 1, 1, '2026-11-02 09:12:00', 'FALHOU', '552 Mailbox full')"_s,
+             u"INSERT INTO AVISOS_EMAIL (DESTINO, ASSUNTO, TIPO, ID_ANFITRIAO, ID_CONVITE, CRIADO_EM, SITUACAO) "_s
+             u"VALUES ('outra@fora.exemplo', 'Convite de SRA. CLARA', 'CONVITE', 1, 2, '2026-10-31 08:00:00', "_s
+             u"'ENVIADO')"_s,
+             u"INSERT INTO AVISOS_EMAIL (DESTINO, ASSUNTO, TIPO, ID_ANFITRIAO, CRIADO_EM, SITUACAO) "_s
+             u"VALUES ('clara@predio.exemplo', 'Confirme seu e-mail', 'CONFIRMACAO', 1, '2026-10-01 07:00:00', "_s
+             u"'ENVIADO')"_s});
+        TFramePrivacidade *tab = privacyTab();
+        type(tab->txtTitular, u"555.666.777-88"_s);
+        QTest::mouseClick(tab->btnLocalizarTitular, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts(), QStringList());
+
+        const QString pdf = m_data->database().folder() + u"/convidado.pdf"_s;
+        m_answerer->chooseFile(pdf);
+        QTest::mouseClick(tab->btnExportarTitular, Qt::LeftButton);
+        // The file dialog, then the one message.
+        QCOMPARE(m_answerer->texts().mid(1), QStringList{u"Dados exportados para %1."_s.arg(pdf)});
+        const QString text = pdfText(pdf);
+        for (const QString &expected :
+             {u"E-mails, do mais recente ao mais antigo"_s, u"E-mail: teodoro@fora.exemplo"_s,
+              u"Para: teodoro@fora.exemplo"_s, u"Para: clara@predio.exemplo"_s, u"Tipo: Convite"_s, u"Tipo: Chegada"_s,
+              u"Situação: ENVIADO"_s, u"Situação: FALHOU"_s, u"30/10/2026 10:00:00"_s, u"30/10/2026 10:00:07"_s,
+              u"02/11/2026 09:12:00"_s, u"Seu convidado chegou: TEODORO MACIEL"_s, u"Convite de SRA. CLARA"_s})
+            QVERIFY2(text.contains(expected), qPrintable(expected + u"\n"_s + text));
+        for (const QString &foreign :
+             {u"outra@fora.exemplo"_s, u"31/10/2026"_s, u"Confirmação"_s, u"Confirme seu e-mail"_s})
+            QVERIFY2(!text.contains(foreign), qPrintable(foreign + u"\n"_s + text));
+        QVERIFY2(text.indexOf(u"02/11/2026 09:12:00"_s) < text.indexOf(u"30/10/2026 10:00:00"_s), qPrintable(text));
+
+        m_answerer->clear();
+        m_answerer->answerWith(QMessageBox::Yes);
+        QTest::mouseClick(tab->btnAnonimizarTitular, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts().last(), u"Dados anonimizados.\n"_s + TFramePrivacidade::vestigiosMessage());
+        QCOMPARE(rows(u"SELECT ID, EMAIL FROM CONVITES ORDER BY ID"_s),
+                 (QList<QStringList>{{u"1"_s, u"<null>"_s}, {u"2"_s, u"outra@fora.exemplo"_s}}));
+        QCOMPARE(
+            rows(u"SELECT DESTINO, ASSUNTO FROM AVISOS_EMAIL WHERE ID_CONVITE = 1 ORDER BY ID"_s),
+            (QList<QStringList>{{u"anonimizado"_s, u"ANONIMIZADO"_s}, {u"clara@predio.exemplo"_s, u"ANONIMIZADO"_s}}));
+    }
+
     // Invitations ended more than 90 days ago go with a retention run, even
     // when no visitor is old enough; the run's audit row counts them.
     void retentionDeletesInvitationsLongPast()
@@ -315,6 +375,102 @@ private slots:
         QTRY_VERIFY(!tab->retencaoEmAndamento());
         QCOMPARE(rows(u"SELECT NOME FROM CONVITES"_s), QList<QStringList>{{u"GUARDADO"_s}});
         QCOMPARE(gridTexts(tab->gridAuditoria, 0).mid(2), (QStringList{u"RETENCAO"_s, QString(), u"0"_s, u"2"_s}));
+    }
+
+    // E-mails written more than 90 days ago go with a retention run, which
+    // says how many before and after; a run with only those to delete still
+    // runs.
+    void retentionDeletesOldEmails_data()
+    {
+        QTest::addColumn<bool>("withInvitation");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("done");
+        QTest::newRow("only e-mails")
+            << false
+            << u"0 visitante(s) sem visitas há mais de 24 meses.\n"_s
+               u"2 e-mail(s) registrado(s) há mais de 90 dias.\n"_s
+               u"Apagar definitivamente esses e-mails?\nEsta operação não pode ser desfeita."_s
+            << u"0 visitante(s) anonimizado(s).\n2 e-mail(s) apagado(s).\n"_s;
+        QTest::newRow("e-mails and an invitation")
+            << true
+            << u"0 visitante(s) sem visitas há mais de 24 meses.\n"_s
+               u"1 convite(s) encerrado(s) há mais de 90 dias.\n"_s
+               u"2 e-mail(s) registrado(s) há mais de 90 dias.\n"_s
+               u"Apagar definitivamente esses convites e e-mails?\nEsta operação não pode ser desfeita."_s
+            << u"0 visitante(s) anonimizado(s).\n1 convite(s) apagado(s).\n2 e-mail(s) apagado(s).\n"_s;
+    }
+
+    void retentionDeletesOldEmails()
+    {
+        QFETCH(bool, withInvitation);
+        QFETCH(QString, question);
+        QFETCH(QString, done);
+        start();
+        sql({u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE, EMAIL) VALUES ('SRA. CLARA', 2, 'clara@predio.exemplo')"_s,
+             u"INSERT INTO AVISOS_EMAIL (DESTINO, ASSUNTO, TIPO, ID_ANFITRIAO, CRIADO_EM, SITUACAO) "_s
+             u"VALUES ('clara@predio.exemplo', 'RECENTE', 'CONFIRMACAO', 1, DATEADD(-89 DAY TO CURRENT_TIMESTAMP), "_s
+             u"'ENVIADO')"_s,
+             u"INSERT INTO AVISOS_EMAIL (DESTINO, ASSUNTO, TIPO, ID_ANFITRIAO, CRIADO_EM, SITUACAO) "_s
+             u"VALUES ('clara@predio.exemplo', 'VELHO', 'CONFIRMACAO', 1, DATEADD(-91 DAY TO CURRENT_TIMESTAMP), "_s
+             u"'ENVIADO')"_s,
+             u"INSERT INTO AVISOS_EMAIL (DESTINO, ASSUNTO, TIPO, ID_ANFITRIAO, CRIADO_EM, SITUACAO) "_s
+             u"VALUES ('clara@predio.exemplo', 'MUITO VELHO', 'CHEGADA', 1, DATEADD(-3 YEAR TO CURRENT_TIMESTAMP), "_s
+             u"'FALHOU')"_s});
+        if (withInvitation)
+            sql({u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, DATA_INICIO, DATA_FIM, ENTRADAS) "_s
+                 u"VALUES (1, 2, 'VENCIDO', '2024-01-01', '2024-01-01', 1)"_s});
+        TFramePrivacidade *tab = privacyTab();
+        m_answerer->answerWith(QMessageBox::Yes);
+        QTest::mouseClick(tab->btnRetencao, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(m_answerer->texts().size() == 2, 60000);
+        QCOMPARE(m_answerer->texts(), (QStringList{question, done + TFramePrivacidade::vestigiosMessage()}));
+        QTRY_VERIFY(!tab->retencaoEmAndamento());
+        QCOMPARE(rows(u"SELECT ASSUNTO FROM AVISOS_EMAIL"_s), QList<QStringList>{{u"RECENTE"_s}});
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM CONVITES"_s), QList<QStringList>{{u"0"_s}});
+    }
+
+    // Without the e-mail steps a guest is found, exported and anonymised,
+    // and the retention run counted, as before: no e-mails section, no
+    // error.
+    void aDatabaseWithoutEmailExportsAndAnonymisesAsBefore_data()
+    {
+        QTest::addColumn<QString>("beforeStep");
+        QTest::newRow("no e-mail steps") << u"0048"_s;
+        QTest::newRow("addresses but no outbox") << u"0051"_s;
+    }
+
+    void aDatabaseWithoutEmailExportsAndAnonymisesAsBefore()
+    {
+        QFETCH(QString, beforeStep);
+        start(true, beforeStep);
+        sql({u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SRA. CLARA', 2)"_s,
+             u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, CPF, DATA_INICIO, DATA_FIM, ENTRADAS) "_s
+             u"VALUES (1, 2, 'TEODORO MACIEL', '55566677788', '2026-11-02', '2026-11-02', 1)"_s});
+        TFramePrivacidade *tab = privacyTab();
+        type(tab->txtTitular, u"55566677788"_s);
+        QTest::mouseClick(tab->btnLocalizarTitular, Qt::LeftButton);
+        QCOMPARE(tab->lblConvitesTitular->text(), u"Convites: 1"_s);
+        const QString pdf = m_data->database().folder() + u"/convidado.pdf"_s;
+        m_answerer->chooseFile(pdf);
+        QTest::mouseClick(tab->btnExportarTitular, Qt::LeftButton);
+        // The file dialog, then the one message.
+        QCOMPARE(m_answerer->texts().mid(1), QStringList{u"Dados exportados para %1."_s.arg(pdf)});
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(u"TEODORO MACIEL"_s), qPrintable(text));
+        QVERIFY2(!text.contains(u"E-mail"_s), qPrintable(text));
+
+        m_answerer->clear();
+        m_answerer->answerWith(QMessageBox::Yes);
+        QTest::mouseClick(tab->btnAnonimizarTitular, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts(),
+                 (QStringList{u"Anonimizar definitivamente os dados de 55566677788?\n"_s
+                              u"Esta operação não pode ser desfeita."_s,
+                              u"Dados anonimizados.\n"_s + TFramePrivacidade::vestigiosMessage()}));
+        QCOMPARE(rows(u"SELECT NOME, CPF FROM CONVITES"_s), (QList<QStringList>{{u"ANONIMIZADO"_s, u"ANON-1"_s}}));
+
+        m_answerer->clear();
+        QTest::mouseClick(tab->btnSimular, Qt::LeftButton);
+        QTRY_COMPARE(m_answerer->texts(), QStringList{u"0 visitante(s) sem visitas há mais de 24 meses."_s});
     }
 
     void aDatabaseWithoutThePrivacyObjectsSaysSoAndTheOtherTabsWork()
