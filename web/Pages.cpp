@@ -501,13 +501,14 @@ Safe account(const Host &host, const AccountView &view)
                      view.notify ? literal(u" checked") : Safe());
     if (view.awaitingCode) {
         const FieldError code = errorFor(u"codigo"_s);
-        body += literal(u"<form method=\"post\" action=\"/conta/confirmar\">%1"
-                        u"<label for=\"codigo\">Código enviado para %2</label><input id=\"codigo\" name=\"codigo\" "
+        body += literal(u"<form method=\"post\" action=\"/conta/confirmar\">%1%2"
+                        u"<label for=\"codigo\">Código enviado para %3</label><input id=\"codigo\" name=\"codigo\" "
                         u"type=\"text\" inputmode=\"numeric\" autocomplete=\"one-time-code\" maxlength=\"6\" "
-                        u"required%3>%4<button type=\"submit\">Confirmar e-mail</button></form>"
+                        u"required%4>%5<button type=\"submit\">Confirmar e-mail</button></form>"
                         u"<p class=\"nota\">Não chegou? Confira o endereço e toque em Salvar para receber um novo "
                         u"código.</p>")
-                    .arg(Html::tokenField(host.token), escape(view.email), code.attributes, code.message);
+                    .arg(Html::tokenField(host.token), onceField(view.codeOnce), escape(view.email), code.attributes,
+                         code.message);
     }
     return withHost(host, u"Minha conta"_s, body + backToList);
 }

@@ -75,6 +75,7 @@ struct AccountView
     bool notify = false;
     bool awaitingCode = false;    // a code was sent to the address
     QString once;
+    QString codeOnce;             // the code's form's own one-time value
     QString notice;
     QString error;
     QString errorField;           // "email" or "codigo"

@@ -358,6 +358,7 @@ struct Portal::Impl
         }
         if (view.once.isEmpty())
             view.once = Sessions::newFormValue();
+        view.codeOnce = Sessions::newFormValue();
         view.notice = sessions.takeNotice(s.id);
         show(res, Pages::account(hostOf(s), view), status);
     }
