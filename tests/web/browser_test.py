@@ -10,22 +10,35 @@ db/create-database through the Firebird server on 127.0.0.1. The desk's part
 is done by a helper program (web_browser_helper): it reads QR pictures with
 the desk's reader and registers a visit as the desk does.
 
+The service sends e-mail through a real mail server on 127.0.0.1
+(tests/support/smtp_server.py: STARTTLS, a login), which keeps every message
+it takes; the test reads them in the order they came.
+
 Three hosts' paths:
 - a resident with a temporary password creates hers ("Crie sua senha"),
-  invites a guest for a few days (the date fields read dd/mm/aaaa and take
-  the day first), reads the code and its QR once, and after the desk lets
-  the guest in sees "Chegou às ..." under "Hoje"; she asks for a new code;
+  gives her e-mail in "Minha conta" and asks to be told of arrivals, types
+  the six-digit code mailed to her (a wrong one first) and reads "E-mail
+  confirmado."; she reads "Ajuda"; she invites a guest for a few days with
+  his e-mail (the date fields read dd/mm/aaaa and take the day first), reads
+  the code and its QR once, finds the same code in the message that went to
+  him and in the WhatsApp and e-mail links the page offers (not followed),
+  and after the desk lets the guest in is told of it by e-mail within 10 s
+  and sees "Chegou às ..." under "Hoje"; she asks for a new code;
   then invites her cleaner for 60 days on Tuesdays and Fridays (the page
   picks "sem limite"), changes the invitation ("Alterar") and keeps the
-  code, the desk lets the cleaner in on it, and the invitation is cancelled
-  after the page asks;
+  code, the desk lets the cleaner in on it (she is told of it by e-mail
+  too), and the invitation is cancelled after the page asks;
 - an office employee invites five people to one meeting: one with hours,
   then "Convidar outra pessoa para o mesmo horário" four times; going Back
   and sending again, and reloading the page the invitation landed on,
   create nothing more;
 - someone who mistypes sees the error under the field, which has the focus.
-On every page: its title, the skip link first, no sideways scroll, every tap
-target at least 44 px high, and a screenshot into --screenshots.
+Signed out, "Ajuda" reads the same and leads back to sign in. Nothing but
+the messages above reaches the mail server.
+On every page: its title, the skip link first, "Ajuda" in the heading and,
+signed in, "Minha conta", no sideways scroll, every tap target at least
+44 px high, the hours of an invitation each beside its word ("das", "às")
+and wide enough for the time, and a screenshot into --screenshots.
 
 The phone reaches nginx through another port, as through a router that
 forwards a public port to the machine's own. Then, against nginx: a Range
@@ -34,7 +47,10 @@ per address with a page in Portuguese.
 """
 import argparse
 import base64
+import collections
 import datetime
+import email
+import email.policy
 import glob
 import hashlib
 import http.client
@@ -47,6 +63,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 import urllib.request
 import ssl
 
@@ -66,6 +83,10 @@ OFFICE_PASSWORD = "mangueira-azul-31"
 SUFFIX = " — Portal dos anfitriões"
 CODE_SHOWN = "Convite criado. Envie agora o código ao convidado: por segurança ele não aparece de novo."
 CODE_LOST = "Perdeu o código? Gere um novo (o anterior deixa de valer)."
+HOST_EMAIL = "clara.moura@exemplo.com.br"
+GUEST_EMAIL = "otavio.reis@exemplo.com.br"
+SMTP_USER = "portaria"
+SMTP_PASSWORD = "sino-de-cobre-47"
 # The form's weekday values, as Python counts the days (Monday 0).
 WEEKDAYS = ["seg", "ter", "qua", "qui", "sex", "sab", "dom"]
 
@@ -138,6 +159,50 @@ def argon2(password):
                           input=password.encode(), check=True, capture_output=True).stdout.decode().strip()
 
 
+Mail = collections.namedtuple("Mail", "to envelope subject text")
+
+
+class Mailbox:
+    """The site's mail server: tests/support/smtp_server.py on 127.0.0.1,
+    STARTTLS on the test's certificate and a login, each message it takes
+    kept in a folder. Read in the order they came, each once."""
+
+    def __init__(self, source, folder, port, cert, key):
+        os.mkdir(folder)
+        self.folder = folder
+        self.port = port
+        self.read = 0
+        self.process = subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(source, "tests", "support", "smtp_server.py"), "--dir", folder,
+             "--cert", cert, "--key", key, "--port", str(port), "--user", SMTP_USER, "--password", SMTP_PASSWORD],
+            stdout=subprocess.PIPE, stderr=open(folder + ".log", "w"), text=True)
+
+    def wait_ready(self):
+        ready = self.process.stdout.readline().split()
+        check(ready == ["ready", str(self.port)], f"the mail server did not start: {ready}")
+
+    def next(self, what, by):
+        """The next message the server took, waited for until the time
+        given (time.time()): its To, its envelope's recipients, its subject
+        and its plain text."""
+        name = os.path.join(self.folder, f"{self.read + 1:06d}")
+        # The server writes the recipients first, then renames the message
+        # into place.
+        while not os.path.exists(name + ".eml"):
+            check(time.time() < by, f"no {what} reached the mail server")
+            time.sleep(0.1)
+        self.read += 1
+        with open(name + ".eml", "rb") as f:
+            message = email.message_from_binary_file(f, policy=email.policy.default)
+        with open(name + ".rcpt") as f:
+            envelope = f.read().split()
+        return Mail([a.addr_spec for a in message["To"].addresses], envelope, str(message["Subject"]),
+                    message.get_body(("plain",)).get_content())
+
+    def unread(self):
+        return [os.path.basename(n) for n in sorted(glob.glob(os.path.join(self.folder, "*.eml")))[self.read:]]
+
+
 class Setup:
     def __init__(self, args):
         self.args = args
@@ -149,6 +214,8 @@ class Setup:
         self.processes = []
         self.https_port, self.http_port, self.service_port = free_port(), free_port(), free_port()
         self.public_port = free_port()
+        self.smtp_port = free_port()
+        self.mailbox = None
         self.helper_station = os.path.join(os.path.dirname(args.helper), "Conexao.ini")
 
     def isql(self, sql):
@@ -190,12 +257,17 @@ class Setup:
         self.service = os.path.join(service_dir, "quelmora-web")
         shutil.copy(self.args.service, self.service)
         with open(os.path.join(service_dir, "Conexao.ini"), "w", newline="") as f:
-            f.write(crlf(station + ["", "[Web]", "Endereco=127.0.0.1", f"Porta={self.service_port}"]))
+            f.write(crlf(station + ["", "[Web]", "Endereco=127.0.0.1", f"Porta={self.service_port}", "",
+                                    "[Email]", "Servidor=127.0.0.1", f"Porta={self.smtp_port}", "Seguranca=STARTTLS",
+                                    f"Usuario={SMTP_USER}", f"Senha={SMTP_PASSWORD}",
+                                    "Remetente=Portaria Central <portaria@condominio.exemplo>",
+                                    "VerificarCertificado=N"]))
         with open(self.helper_station, "w", newline="") as f:
             f.write(crlf(station + ["", "[Parametros]", "NomePortaria=PORTARIA PRINCIPAL", "CameraDemonstracao=SIM"]))
 
     def nginx(self):
-        cert, key = os.path.join(self.work, "cert.pem"), os.path.join(self.work, "key.pem")
+        # nginx's certificate, and the mail server's.
+        self.cert, self.key = cert, key = os.path.join(self.work, "cert.pem"), os.path.join(self.work, "key.pem")
         subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
                         "-days", "1", "-subj", "/CN=127.0.0.1"], check=True, capture_output=True)
         packaging = os.path.join(self.args.source, "packaging", "web")
@@ -225,6 +297,10 @@ class Setup:
                     f" include {self.work}/site.conf;\n}}\n")
 
     def start(self):
+        # The mail server first: the service sends what is due as it starts.
+        self.mailbox = Mailbox(self.args.source, os.path.join(self.work, "mail"), self.smtp_port, self.cert, self.key)
+        self.processes.append(self.mailbox.process)
+        self.mailbox.wait_ready()
         self.processes.append(subprocess.Popen([self.service], stderr=open(os.path.join(self.work, "web.log"), "w")))
         subprocess.run(["nginx", "-c", self.nginx_conf], check=True)
         context = ssl.create_default_context()
@@ -240,7 +316,7 @@ class Setup:
 
     def stop(self):
         subprocess.run(["nginx", "-c", self.nginx_conf, "-s", "stop"], capture_output=True)
-        for p in self.processes:
+        for p in reversed(self.processes):
             p.terminate()
             p.wait(10)
         try:
@@ -254,11 +330,21 @@ class Setup:
 
 def desk_visit(args, document):
     """The desk looks the document up and records the visit; answers the
-    message boxes it showed."""
+    message boxes it showed, and when the visit was recorded (time.time()):
+    the desk's last step before the helper ends."""
     desk = subprocess.run([args.helper, "visit", document], capture_output=True, text=True, timeout=120,
                           env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+    recorded = time.time()
     check(desk.returncode == 0, f"the desk failed: {desk.stderr}")
-    return [line[5:] for line in desk.stdout.splitlines() if line.startswith("BOX: ")]
+    return [line[5:] for line in desk.stdout.splitlines() if line.startswith("BOX: ")], recorded
+
+
+def told_of_arrival(setup, guest, recorded):
+    """The host's e-mail on her guest's arrival, within 10 s of the desk's
+    recording the visit."""
+    told = setup.mailbox.next(f"arrival of {guest} told within 10 s", recorded + 10)
+    check(told.subject == f"Seu convidado chegou: {guest}" and told.to == told.envelope == [HOST_EMAIL],
+          f"the arrival of {guest} was told as {told.subject!r} to {told.to} {told.envelope}")
 
 
 # The tap targets of the page shown: links, buttons and fields displayed; a
@@ -287,6 +373,57 @@ for (const e of document.querySelectorAll('a[href], button, input, select, texta
                + h.toFixed(1) + ' px');
 }
 return under;
+"""
+
+
+# The hours of an invitation form, if the page has them: each field on the
+# line of its word ("das", "às"), after it, never the word left at the end of
+# the line above; within the screen; as wide as the browser needs to show a
+# time (measured on a hidden copy at its own width). Answers what is wrong.
+HOURS_ROW = r"""
+const wrong = [];
+if (!document.querySelector('div.horario')) return wrong;
+for (const id of ['hora_inicio', 'hora_fim']) {
+  const field = document.getElementById(id), label = document.querySelector('label[for="' + id + '"]');
+  const f = field.getBoundingClientRect(), l = label.getBoundingClientRect();
+  const middle = (l.top + l.bottom) / 2;
+  if (middle < f.top || middle > f.bottom || l.right > f.left)
+    wrong.push('"' + label.textContent + '" is not before ' + id + ' on its line');
+  if (f.left < 0 || f.right > window.innerWidth)
+    wrong.push(id + ' reaches past the screen: ' + f.left.toFixed(1) + '..' + f.right.toFixed(1) + ' px');
+  const copy = field.cloneNode();
+  for (const a of ['id', 'name', 'autofocus']) copy.removeAttribute(a);
+  copy.style.cssText = 'position:absolute;visibility:hidden;width:max-content;min-width:0;max-width:none';
+  document.body.appendChild(copy);
+  copy.value = field.value;
+  const needs = copy.getBoundingClientRect().width;
+  copy.remove();
+  if (f.width + 0.5 < needs)
+    wrong.push(id + ' is ' + f.width.toFixed(1) + ' px wide, its time needs ' + needs.toFixed(1) + ' px');
+}
+return wrong;
+"""
+
+
+# Each radio or checkbox within its label (the label is what a finger lands
+# on): a small box, at most 2em a side, its words beginning on its line just
+# after it (within 1em). Answers those that are not.
+BOXES_APART = r"""
+const apart = [];
+for (const box of document.querySelectorAll('label input[type=radio], label input[type=checkbox]')) {
+  const label = box.closest('label'), b = box.getBoundingClientRect();
+  if (b.width === 0 || b.height === 0) continue;
+  const words = document.createRange();
+  words.selectNodeContents(label);
+  words.setStartAfter(box);
+  const first = [...words.getClientRects()].find(r => r.width > 0);
+  const middle = (b.top + b.bottom) / 2, em = parseFloat(getComputedStyle(label).fontSize);
+  if (b.width > 2 * em || b.height > 2 * em || !first || first.left < b.right || first.left - b.right > em
+      || middle < first.top || middle > first.bottom)
+    apart.push('"' + label.textContent.trim() + '": box ' + b.width.toFixed(1) + ' x ' + b.height.toFixed(1)
+               + ' px at ' + b.left.toFixed(1) + ', words from ' + (first ? first.left.toFixed(1) : 'nowhere'));
+}
+return apart;
 """
 
 
@@ -352,6 +489,11 @@ class Phone:
                                  " !!document.querySelector('main#conteudo')]")
         check(first == ["pular", "#conteudo", "Pular para o conteúdo", True],
               f"{name}: the skip link is not the first thing: {first}")
+        links = d.execute_script("return [...document.querySelectorAll('header a')]"
+                                 ".map(a => [a.textContent, a.getAttribute('href')])")
+        signed_in = bool(d.find_elements(By.CSS_SELECTOR, "header form.sair"))
+        check(["Ajuda", "/ajuda"] in links and (["Minha conta", "/conta"] in links) == signed_in,
+              f"{name}: the heading links {links}{' signed in' if signed_in else ''}")
         scroll, inner = d.execute_script("return [document.documentElement.scrollWidth, window.innerWidth]")
         check(scroll <= inner, f"{name}: the page scrolls sideways ({scroll} > {inner})")
         check('name="viewport" content="width=device-width, initial-scale=1"' in d.page_source,
@@ -364,6 +506,10 @@ class Phone:
             f.write(base64.b64decode(shot["data"]))
         under = d.execute_script(TARGETS_UNDER_44)
         check(not under, f"{name}: tap targets under 44 px high: {'; '.join(under)}")
+        hours = d.execute_script(HOURS_ROW)
+        check(not hours, f"{name}: the hours: {'; '.join(hours)}")
+        apart = d.execute_script(BOXES_APART)
+        check(not apart, f"{name}: a box not beside its words: {'; '.join(apart)}")
 
     def date_field(self, element_id):
         """What a date field shows, read from the browser's own parts of it
@@ -448,8 +594,10 @@ def run(args):
                 meeting(phone, setup)
                 mistakes(phone, setup)
                 sign_out(phone)
+                help_page(phone, signed_in=False)
             finally:
                 phone.driver.quit()
+            check(not setup.mailbox.unread(), f"the mail server took more: {setup.mailbox.unread()}")
             public_origin(setup)
         finally:
             router.close()
@@ -469,6 +617,69 @@ def sign_out(phone):
 def sign_in(phone, user, password):
     phone.fill({"usuario": user, "senha": password})
     phone.submit("Entrar")
+
+
+def account(phone, setup):
+    """Her e-mail in "Minha conta", arrivals to be told: confirmed by the
+    six-digit code mailed to it, a wrong code refused at its field."""
+    d = phone.driver
+    phone.follow("Minha conta")
+    check(phone.path() == "/conta" and d.find_element(By.TAG_NAME, "h1").text == "Minha conta",
+          f"Minha conta opened {phone.path()}")
+    phone.look("minha-conta")
+    phone.fill({"email": HOST_EMAIL})
+    d.find_element(By.XPATH, "//label[normalize-space()='Avisar quando um convidado chegar']").click()
+    check(d.find_element(By.NAME, "avisar_chegada").is_selected(), "the label does not tick the arrivals' box")
+    phone.submit("Salvar")
+    check(phone.path() == "/conta" and f"Enviamos um código para {HOST_EMAIL}. Digite-o abaixo para confirmar o "
+          "e-mail." in phone.text() and d.find_elements(By.ID, "codigo"),
+          f"saving the e-mail did not ask for its code: {phone.text()}")
+    stored = "SELECT EMAIL || ' ' || EMAIL_CONFIRMADO || ' ' || AVISAR_CHEGADA FROM ANFITRIOES WHERE USUARIO = 'clara'"
+    check(setup.value(stored) == f"{HOST_EMAIL} N S", f"the e-mail was stored as {setup.value(stored)}")
+    phone.look("conta-codigo")
+    sent = setup.mailbox.next("code to confirm the e-mail", time.time() + 10)
+    codes = re.findall(r"\b\d{6}\b", sent.text)
+    check(sent.to == sent.envelope == [HOST_EMAIL] and sent.subject == "Código para confirmar seu e-mail"
+          and len(codes) == 1, f"the code went as {sent}")
+    code = codes[0]
+
+    phone.fill({"codigo": f"{(int(code) + 1) % 1000000:06d}"})
+    phone.submit("Confirmar e-mail")
+    error, field = d.find_element(By.ID, "codigo-erro"), d.find_element(By.ID, "codigo")
+    check(error.text == "Código incorreto." and d.switch_to.active_element.get_attribute("id") == "codigo"
+          and error.rect["y"] >= field.rect["y"] + field.rect["height"] - 1,
+          f"a wrong code is not said under its field, which has the focus: {error.text!r}")
+    check(setup.value(stored) == f"{HOST_EMAIL} N S", "a wrong code confirmed the e-mail")
+    phone.look("conta-codigo-errado")
+
+    phone.fill({"codigo": code})
+    phone.submit("Confirmar e-mail")
+    check(phone.path() == "/conta" and d.find_element(By.CSS_SELECTOR, "p.ok").text == "E-mail confirmado."
+          and not d.find_elements(By.ID, "codigo"), f"the code did not confirm the e-mail: {phone.text()}")
+    check(phone.value("email") == HOST_EMAIL and d.find_element(By.NAME, "avisar_chegada").is_selected(),
+          "the confirmed account does not show the e-mail and the arrivals' box as saved")
+    check(setup.value(stored) == f"{HOST_EMAIL} S S", f"confirmed, the e-mail is stored as {setup.value(stored)}")
+    phone.look("conta-confirmada")
+
+
+def help_page(phone, signed_in):
+    """"Ajuda", from the heading: the same help signed in or out, leading
+    back to the list or to sign in."""
+    d = phone.driver
+    phone.follow("Ajuda")
+    check(phone.path() == "/ajuda" and d.find_element(By.TAG_NAME, "h1").text == "Ajuda",
+          f"Ajuda opened {phone.path()}")
+    topics = [h.text for h in d.find_elements(By.CSS_SELECTOR, "main h2")]
+    check(topics == ["Convidar", "Na portaria", "E-mails", "Senha", "Não tem acesso?"], f"the help's topics: {topics}")
+    links = [a.get_attribute("href").removeprefix(phone.base) for a in d.find_elements(By.CSS_SELECTOR, "main p a")]
+    back, to = ("Meus convites", "/") if signed_in else ("Entrar", "/entrar")
+    check(links == ["/convites/novo", "/conta", "/senha", to], f"the help links {links}")
+    check(("SRA. CLARA" in d.find_element(By.TAG_NAME, "header").text) == signed_in,
+          f"the help's heading, {'signed in' if signed_in else 'signed out'}: "
+          f"{d.find_element(By.TAG_NAME, 'header').text!r}")
+    phone.look("ajuda" if signed_in else "ajuda-sem-entrar")
+    phone.follow(back)
+    check(phone.path() == to, f"{back} led to {phone.path()}")
 
 
 def resident(phone, setup, args):
@@ -501,6 +712,8 @@ def resident(phone, setup, args):
           f"the new password did not land on the list: {phone.path()} {phone.text()}")
     check(d.find_element(By.TAG_NAME, "h1").text == "Meus convites", "no list of invitations")
     phone.look("senha-criada")
+    account(phone, setup)
+    help_page(phone, signed_in=True)
 
     phone.follow("Novo convite")
     check(phone.path() == "/convites/novo", "Novo convite did not open the form")
@@ -519,11 +732,31 @@ def resident(phone, setup, args):
     d.execute_script("document.getElementById('data_fim').value = ''")
     check(phone.date_field("data_fim")[1] == [("day", "dd", "dd"), ("month", "mm", "mm"), ("year", "aaaa", "aaaa")],
           f"an empty last day does not show dd/mm/aaaa: {phone.date_field('data_fim')}")
-    phone.fill({"nome": "Otávio Reis", "documento": GUEST_DOCUMENT, "obs": "Filho, fica até quarta"})
+    check(d.find_element(By.CSS_SELECTOR, "label[for=email]").text == "E-mail do convidado (opcional)",
+          "the form asks no guest's e-mail")
+    phone.fill({"nome": "Otávio Reis", "documento": GUEST_DOCUMENT, "email": GUEST_EMAIL,
+                "obs": "Filho, fica até quarta"})
     phone.type_date("data_fim", today + datetime.timedelta(days=2))
     check(phone.checked("entradas_0"), "three days do not move the choice to 'sem limite'")
     phone.submit("Criar convite")
     code, qr, guest_id = phone.code()
+    # The same code, as the page shows it, by e-mail to the guest and in
+    # the links that send it from her phone (not followed: no network).
+    line = "Código do convite: " + d.find_element(By.CSS_SELECTOR, "p.codigo").text
+    check(f"O convite e o código também vão por e-mail para {GUEST_EMAIL}." in phone.text(),
+          "the page does not say the code goes to the guest by e-mail")
+    sent = setup.mailbox.next("invitation to the guest", time.time() + 10)
+    check(sent.to == sent.envelope == [GUEST_EMAIL] and sent.subject == f"Convite de SRA. CLARA — {PLACE}"
+          and line in sent.text.splitlines(), f"the invitation went as {sent}")
+    whatsapp = d.find_element(By.XPATH, "//a[normalize-space()='Enviar pelo WhatsApp']").get_attribute("href")
+    shared = whatsapp.split("?text=", 1)
+    check(shared[0] == "https://wa.me/" and line in urllib.parse.unquote(shared[-1]).splitlines(),
+          f"the WhatsApp link is {whatsapp}")
+    mailto = urllib.parse.urlsplit(
+        d.find_element(By.XPATH, "//a[normalize-space()='Enviar por e-mail']").get_attribute("href"))
+    check(mailto.scheme == "mailto" and urllib.parse.unquote(mailto.path) == GUEST_EMAIL
+          and line in urllib.parse.parse_qs(mailto.query).get("body", [""])[0].splitlines(),
+          f"the e-mail link is {mailto.geturl()}")
     phone.look("convite-criado")
     picture = os.path.join(args.screenshots, "qr-otavio.png")
     qr.screenshot(picture)
@@ -541,9 +774,10 @@ def resident(phone, setup, args):
 
     # At the desk: the guest's document finds the invitation; the visit is
     # registered with it.
-    boxes = desk_visit(args, GUEST_DOCUMENT)
+    boxes, recorded = desk_visit(args, GUEST_DOCUMENT)
     check(boxes == [f"Visitante esperado: convite de SRA. CLARA - {PLACE}.", "Visita Registrado com sucesso !!!"],
           f"the desk showed {boxes}")
+    told_of_arrival(setup, "OTÁVIO REIS", recorded)
     phone.open("/")
     badges = [card.find_element(By.CSS_SELECTOR, "span.selo.chegou").text
               for card in d.find_elements(By.CSS_SELECTOR, "section#hoje a.convite")
@@ -618,9 +852,10 @@ def cleaner(phone, setup, args):
     phone.look("faxina-alterado")
     # The desk lets her in on the invitation her code (read above from its
     # QR picture by the desk's reader) still belongs to.
-    boxes = desk_visit(args, CLEANER_DOCUMENT)
+    boxes, recorded = desk_visit(args, CLEANER_DOCUMENT)
     check(boxes == [f"Visitante esperado: convite de SRA. CLARA - {PLACE}.", "Visita Registrado com sucesso !!!"],
           f"the desk showed {boxes} for the changed invitation")
+    told_of_arrival(setup, "ROSÂNGELA DIAS", recorded)
     check(setup.value(f"SELECT COUNT(*) FROM CONVITES_USOS WHERE ID_CONVITE = {cleaner_id}") == "1",
           "the visit was not counted on the invitation")
 
