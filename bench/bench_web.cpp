@@ -1,7 +1,8 @@
 // The hosts' web page under load, through nginx on 127.0.0.1 with the
 // shipped site (its ports and certificate moved to the benchmark's own):
 // 50 signed-in hosts, each on a connection of its own, create an invitation
-// and list theirs, again and again, for 60 s. Then sign-ins alone, straight
+// (the POST, and the page its answer sends to, which shows the code; the
+// POST alone is printed too) and list theirs, again and again, for 60 s. Then sign-ins alone, straight
 // to the service (through nginx the sign-in is limited to 10 a minute per
 // address, by design), with the Argon2id cost of each. The service's peak
 // memory at the end.
@@ -137,7 +138,7 @@ struct Figures
     double seconds = 0;
     int failures = 0;
     long long listenOverflows = 0;
-    std::vector<double> createMs, listMs, allMs;
+    std::vector<double> createMs, postMs, listMs, allMs;
     double perSecond() const { return double(allMs.size()) / seconds; }
     double p99() const { return percentile(allMs, 0.99); }
 };
@@ -191,8 +192,10 @@ void print(const Figures &f, int clients)
     std::printf("%d hosts through nginx (HTTPS) for %.1f s: %zu requests, %.1f a second, %d failed\n", clients,
                 f.seconds, f.allMs.size(), f.perSecond(), f.failures);
     std::printf("  all: median %.1f ms, p99 %.1f ms\n", percentile(f.allMs, 0.5), f.p99());
-    std::printf("  create (POST /convites): median %.1f ms, p99 %.1f ms, %zu\n", percentile(f.createMs, 0.5),
+    std::printf("  create (POST /convites and the page it sends to): median %.1f ms, p99 %.1f ms, %zu\n", percentile(f.createMs, 0.5),
                 percentile(f.createMs, 0.99), f.createMs.size());
+    std::printf("    of which the POST alone: median %.1f ms, p99 %.1f ms\n", percentile(f.postMs, 0.5),
+                percentile(f.postMs, 0.99));
     std::printf("  list (GET /): median %.1f ms, p99 %.1f ms, %zu\n", percentile(f.listMs, 0.5),
                 percentile(f.listMs, 0.99), f.listMs.size());
     const auto slow = [](const std::vector<double> &v) { return std::count_if(v.begin(), v.end(), [](double ms) { return ms >= 1000; }); };
@@ -365,16 +368,26 @@ int main(int argc, char **argv)
         for (int i = 0; i < clients; ++i)
             load.emplace_back([&, i] {
                 auto &h = *hosts[size_t(i)];
-                std::vector<double> created, listed;
+                std::vector<double> created, posted, listed;
                 for (int n = 0; !stop; ++n) {
                     QElapsedTimer t;
                     t.start();
+                    // A new form each time (its one-time value), then the
+                    // page the answer sends to, which shows the code.
+                    static std::atomic<quint64> forms{0};
+                    const std::string once =
+                        QByteArray::number(++forms, 16).rightJustified(32, '0').toStdString();
+                    QElapsedTimer post;
+                    post.start();
                     auto r = h.client.Post("/convites", h.headers,
                                            httplib::Params{{"nome", "CONVIDADO " + std::to_string(i) + ' ' + std::to_string(n)},
                                                            {"data_inicio", today}, {"data_fim", today},
-                                                           {"token", h.token.toStdString()}});
+                                                           {"token", h.token.toStdString()}, {"envio", once}});
+                    posted.push_back(double(post.nsecsElapsed()) / 1e6);
+                    auto shown = r && r->status == 303 ? h.client.Get(r->get_header_value("Location"), h.headers)
+                                                       : httplib::Result(nullptr, httplib::Error::Unknown);
                     created.push_back(double(t.nsecsElapsed()) / 1e6);
-                    if (!r || r->status != 201)
+                    if (!shown || shown->status != 200)
                         ++failures;
                     t.restart();
                     auto l = h.client.Get("/", h.headers);
@@ -384,6 +397,7 @@ int main(int argc, char **argv)
                 }
                 std::lock_guard lock(mutex);
                 f.createMs.insert(f.createMs.end(), created.begin(), created.end());
+                f.postMs.insert(f.postMs.end(), posted.begin(), posted.end());
                 f.listMs.insert(f.listMs.end(), listed.begin(), listed.end());
             });
         QThread::sleep(seconds);

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -194,13 +195,34 @@ QByteArray compose(const Settings &settings, const MailOutbox::Mail &mail, const
                                       "Content-Disposition: attachment; filename=\"convite-qr.png\"\r\n")});
 }
 
-Result send(const Settings &settings, const MailOutbox::Mail &mail)
+namespace {
+void startCurl()
+{
+    static std::once_flag started;
+    std::call_once(started, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+} // namespace
+
+Connection::Connection()
+{
+    startCurl();
+    m_handle = curl_easy_init();
+}
+
+Connection::~Connection()
+{
+    if (m_handle)
+        curl_easy_cleanup(static_cast<CURL *>(m_handle));
+}
+
+Result send(const Settings &settings, const MailOutbox::Mail &mail, Connection *connection)
 {
     if (!MailOutbox::validAddress(mail.to))
         return {false, u"Endereço inválido: %1"_s.arg(oneLine(mail.to))};
-    static std::once_flag started;
-    std::call_once(started, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    CURL *curl = curl_easy_init();
+    std::optional<Connection> own;
+    if (!connection)
+        connection = &own.emplace();
+    CURL *curl = static_cast<CURL *>(connection->handle());
     if (!curl)
         return {false, u"libcurl não iniciou"_s};
 
@@ -239,8 +261,13 @@ Result send(const Settings &settings, const MailOutbox::Mail &mail)
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);   // feeds keepAnswer; nothing is printed
 
     const CURLcode code = curl_easy_perform(curl);
+    // The handle keeps the connection (and its login) for the next message;
+    // the options pointing at this message's data go with it.
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, nullptr);
+    curl_easy_setopt(curl, CURLOPT_READDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, nullptr);
     curl_slist_free_all(recipients);
-    curl_easy_cleanup(curl);
     if (code == CURLE_OK)
         return {true, answer};
     const QString why = QString::fromUtf8(error[0] ? error : curl_easy_strerror(code));

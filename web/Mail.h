@@ -38,7 +38,23 @@ struct Result
     bool ok = false;
     QString answer;   // the server's last answer, or why it could not be reached
 };
-// Sends a message; ok only when the server accepted it (its 250).
-Result send(const Settings &settings, const MailOutbox::Mail &mail);
+// One connection to the mail server kept for several messages (a batch
+// of the outbox), so that each does not log in and negotiate TLS anew.
+class Connection
+{
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+    void *handle() const { return m_handle; }
+
+private:
+    void *m_handle;
+};
+
+// Sends a message, on the connection given or a new one; ok only when the
+// server accepted it (its 250).
+Result send(const Settings &settings, const MailOutbox::Mail &mail, Connection *connection = nullptr);
 
 } // namespace Mail

@@ -33,6 +33,7 @@ int Mailer::sendDue(FDConnection &connection, const Mail::Settings &settings,
                     const std::function<void(const QString &)> &log)
 {
     int sent = 0;
+    Mail::Connection server;   // one login for the whole batch
     for (;;) {
         const QList<MailOutbox::Mail> due = MailOutbox::due(connection);
         int claimed = 0;
@@ -40,7 +41,7 @@ int Mailer::sendDue(FDConnection &connection, const Mail::Settings &settings,
             if (!MailOutbox::claim(connection, mail))
                 continue;   // another sender's
             ++claimed;
-            const Mail::Result result = Mail::send(settings, mail);
+            const Mail::Result result = Mail::send(settings, mail, &server);
             if (result.ok) {
                 MailOutbox::sent(connection, mail);
                 ++sent;

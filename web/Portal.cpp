@@ -171,6 +171,12 @@ Pages::Host hostOf(const Session &s)
     return {s.name, s.token};
 }
 
+// An invitation's own page.
+QString landingOf(const Invitations::Invitation &i)
+{
+    return u"/convites/%1"_s.arg(i.id);
+}
+
 QString lockedMessage()
 {
     return u"Acesso bloqueado temporariamente. Tente novamente mais tarde. O bloqueio dura %1 minutos."_s.arg(
@@ -341,6 +347,21 @@ struct Portal::Impl
         }
         sessions.settleForm(s.id, value, landed);
         res.set_redirect(bytes(landed), 303);
+    }
+
+    // A POST on one of the host's own invitations, its work run once for
+    // its form; a cancelled invitation lands on its page unchanged. The
+    // work answers where it landed, or nothing when it answered itself.
+    void invitationPost(const httplib::Request &req, httplib::Response &res,
+                        const std::function<QString(const Session &, const Invitations::Invitation &)> &work)
+    {
+        const std::optional<Session> s = signedIn(req, res);
+        if (!s)
+            return;
+        const auto i = ownInvitation(req, res, *s);
+        if (!i)
+            return;
+        once(req, res, *s, [&]() -> QString { return i->cancelled ? landingOf(*i) : work(*s, *i); });
     }
 
     // "Minha conta" as stored, or as typed when refused.
@@ -647,7 +668,7 @@ void Portal::Impl::setRoutes()
             return;
         if (const auto i = ownInvitation(req, res, *s)) {
             if (i->cancelled) {
-                res.set_redirect(bytes(u"/convites/%1"_s.arg(i->id)), 303);
+                res.set_redirect(bytes(landingOf(*i)), 303);
                 return;
             }
             invitationForm(res, *s, changeView(*i, InvitationForm::of(*i)));
@@ -655,28 +676,19 @@ void Portal::Impl::setRoutes()
     }));
 
     server.Post(R"(/convites/(\d{1,9})/alterar)", route([this](const httplib::Request &req, httplib::Response &res) {
-        const std::optional<Session> s = signedIn(req, res);
-        if (!s)
-            return;
-        const auto i = ownInvitation(req, res, *s);
-        if (!i)
-            return;
-        once(req, res, *s, [&]() -> QString {
-            const QString landing = u"/convites/%1"_s.arg(i->id);
-            if (i->cancelled)
-                return landing;
-            Pages::FormView view = changeView(*i, InvitationForm::read(req.params));
+        invitationPost(req, res, [&](const Session &s, const Invitations::Invitation &i) -> QString {
+            Pages::FormView view = changeView(i, InvitationForm::read(req.params));
             view.once = param(req, "envio");
-            Invitations::Invitation changed = *i;
+            Invitations::Invitation changed = i;
             view.refusal = view.form.parse(changed);
-            changed.guest = i->guest;
-            changed.document = i->document;
+            changed.guest = i.guest;
+            changed.document = i.document;
             const QDate today = serverNow().date();
             if (!view.refusal)
                 view.refusal =
-                    Invitations::changeRefusal(changed, *i, today, database().features().nightInvitations());
+                    Invitations::changeRefusal(changed, i, today, database().features().nightInvitations());
             if (view.refusal) {
-                invitationForm(res, *s, view, 422);
+                invitationForm(res, s, view, 422);
                 return QString();
             }
             try {
@@ -687,11 +699,11 @@ void Portal::Impl::setRoutes()
                 if (e.sqlCode() != 0)
                     throw;
                 view.refusal = {Invitations::Refusal::Field::None, e.message()};
-                invitationForm(res, *s, view, 422);
+                invitationForm(res, s, view, 422);
                 return QString();
             }
-            sessions.setNotice(s->id, u"Convite alterado."_s);
-            return landing;
+            sessions.setNotice(s.id, u"Convite alterado."_s);
+            return landingOf(i);
         });
     }));
 
@@ -789,30 +801,21 @@ void Portal::Impl::setRoutes()
                 return;
             if (const auto i = ownInvitation(req, res, *s)) {
                 if (i->cancelled)
-                    res.set_redirect(bytes(u"/convites/%1"_s.arg(i->id)), 303);
+                    res.set_redirect(bytes(landingOf(*i)), 303);
                 else
                     show(res, Pages::confirm(hostOf(*s), *i, action, Sessions::newFormValue()));
             }
         }));
         server.Post(path, route([this, action](const httplib::Request &req, httplib::Response &res) {
-            const std::optional<Session> s = signedIn(req, res);
-            if (!s)
-                return;
-            const auto i = ownInvitation(req, res, *s);
-            if (!i)
-                return;
-            once(req, res, *s, [&]() -> QString {
-                const QString landing = u"/convites/%1"_s.arg(i->id);
-                if (i->cancelled)
-                    return landing;
+            invitationPost(req, res, [&](const Session &s, const Invitations::Invitation &i) {
                 if (action == Pages::Action::Cancel) {
-                    Invitations::cancel(database(), i->id);
-                    sessions.setNotice(s->id, u"Convite cancelado."_s);
+                    Invitations::cancel(database(), i.id);
+                    sessions.setNotice(s.id, u"Convite cancelado."_s);
                 } else {
-                    sessions.holdCode(s->id, i->id, Invitations::replaceCode(database(), i->id),
+                    sessions.holdCode(s.id, i.id, Invitations::replaceCode(database(), i.id),
                                       u"Novo código gerado; o anterior não vale mais."_s);
                 }
-                return landing;
+                return landingOf(i);
             });
         }));
     }

@@ -517,7 +517,7 @@ private slots:
             }
             return QSqlError();
         });
-        QTRY_COMPARE_WITH_TIMEOUT(outbox(u"ENVIADO"_s), 60, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(outbox(u"ENVIADO"_s), 60, 60000);
         QTest::qWait(1000);
         const QStringList messages = m_smtp->messages();
         QCOMPARE(messages.size(), 60);

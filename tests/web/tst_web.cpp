@@ -245,7 +245,12 @@ private slots:
         QVERIFY(b.lastPage.contains(u"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"_s));
 
         const QString today = value(u"SELECT CURRENT_DATE FROM RDB$DATABASE"_s);
+        // A site without a mail server ([Email] Servidor): no e-mail offered.
+        b.page(u"/conta"_s);
+        QVERIFY(b.lastPage.contains(u"Este prédio ainda não envia e-mails pelo portal."_s));
+        QVERIFY(!b.lastPage.contains(u"name=\"email\""_s));
         b.page(u"/convites/novo"_s);
+        QVERIFY(!b.lastPage.contains(u"E-mail do convidado"_s));
         // A week, so that Monday and Sunday fall in it whatever today is.
         const QString inAWeek = QDate::fromString(today, Qt::ISODate).addDays(6).toString(Qt::ISODate);
         httplib::Result r = b.post(u"/convites"_s, {{u"nome"_s, u"Otávio Reis"_s}, {u"documento"_s, u"529.982.247-25"_s},
