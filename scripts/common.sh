@@ -1,6 +1,8 @@
 # Shared by the scripts: paths and the Firebird lock folder.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD="$ROOT/build"
+# The build folder: build/, or the one QUELMORA_BUILD_DIR names (a second
+# build beside it).
+BUILD="${QUELMORA_BUILD_DIR:-$ROOT/build}"
 
 # The embedded engine keeps its lock files in /tmp/firebird, which only root
 # and the firebird group may write; anyone else gets a lock folder of their own.
