@@ -637,7 +637,7 @@ void Portal::Impl::setRoutes()
         if (!s)
             return;
         if (const auto i = ownInvitation(req, res, *s)) {
-            Pages::InvitationView view{*i, serverNow().date(), {}, {}, sessions.takeNotice(s->id)};
+            Pages::InvitationView view{*i, serverNow().date(), {}, {}, sessions.takeNotice(s->id), {}};
             if (const auto held = sessions.showCode(s->id, i->id)) {
                 view.code = held->code;
                 view.codeMessage = held->message;

@@ -53,7 +53,7 @@ private slots:
         QTest::newRow("change form, the guest")
             << Pages::invitationForm(host, {f, hostile, QDate(2026, 12, 14), {}, 7, hostile}).text();
         QTest::newRow("invitation, its notice")
-            << Pages::invitation(host, {i, QDate(2026, 12, 14), QString(), QString(), hostile}).text();
+            << Pages::invitation(host, {i, QDate(2026, 12, 14), QString(), QString(), hostile, QString()}).text();
         QTest::newRow("cancel, asked first") << Pages::confirm(host, i, Pages::Action::Cancel, hostile).text();
         Pages::AccountView account;
         account.mail = account.awaitingCode = true;
