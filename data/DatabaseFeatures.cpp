@@ -67,6 +67,13 @@ constexpr StepObject stepObjects[] = {
     {51, "AVISOS_EMAIL"_L1},
     {52, "AVISOS_EMAIL_NOVO"_L1},
     {55, "CONVITES_USOS_AVISO"_L1},
+    {56, "GEN_VISITAS"_L1},
+    {57, "VISITAS.ID"_L1},
+    {58, "VISITAS_ID"_L1},
+    {59, "GEN_LIBERACOES"_L1},
+    {60, "LIBERACOES"_L1},
+    {61, "LIBERACOES_AVISO"_L1},
+    {63, "VISITAS_LIBERACAO"_L1},
 };
 
 // The step that adds the object; none for a name no step adds.
@@ -179,6 +186,12 @@ bool DatabaseFeatures::mail() const
     return hostAccounts() && has(u"ANFITRIOES.EMAIL"_s) && has(u"ANFITRIOES.AVISAR_CHEGADA"_s)
            && has(u"CONVITES.EMAIL"_s) && has(u"AVISOS_EMAIL"_s) && has(u"AVISOS_EMAIL_NOVO"_s)
            && has(u"CONVITES_USOS_AVISO"_s);
+}
+
+bool DatabaseFeatures::releaseRequests() const
+{
+    return hostAccounts() && has(u"VISITAS.ID"_s) && has(u"VISITAS_ID"_s) && has(u"LIBERACOES"_s)
+           && has(u"LIBERACOES_AVISO"_s) && has(u"VISITAS_LIBERACAO"_s);
 }
 
 bool DatabaseFeatures::nameIndex() const

@@ -67,6 +67,10 @@ public:
     // outbox the web service sends from (AVISOS_EMAIL, which wakes it) and
     // the arrival notice written with the visit.
     bool mail() const;
+    // A desk asks a host to release a visitor (LIBERACOES, whose changes
+    // wake the desk and the host's page), and the visit released is tied to
+    // the request by the visit's number (VISITAS.ID).
+    bool releaseRequests() const;
 
 private:
     QSet<QString> m_objects;

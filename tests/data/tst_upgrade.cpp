@@ -184,16 +184,23 @@ class TestUpgrade : public QObject
         return expected;
     }
 
-    // Every row of the tables a desk writes, every column.
+    // Every row of the tables a desk writes, every column the first release
+    // gave them (a column a step added since is an upgrade's to leave empty:
+    // see visitsKeepNoNumber).
     QList<QStringList> everyRow()
     {
         QList<QStringList> rows;
-        for (const QString &sql : {u"SELECT * FROM VISITANTES ORDER BY CPF"_s,
-                                   u"SELECT * FROM VISITAS ORDER BY CPF, DATA_VISITA, HORA_VISITA, CRACHA"_s,
-                                   u"SELECT * FROM LOCALIDADES ORDER BY ID"_s})
+        for (const QString &sql :
+             {u"SELECT * FROM VISITANTES ORDER BY CPF"_s,
+              u"SELECT CPF, ID_LOCAL_VISITADO, VISITADO, DATA_VISITA, HORA_VISITA, CRACHA, SITUACAO_CRACHA, HORA_SAIDA, "
+              u"PORTARIA, LIBERADO_POR, OBS FROM VISITAS ORDER BY CPF, DATA_VISITA, HORA_VISITA, CRACHA"_s,
+              u"SELECT * FROM LOCALIDADES ORDER BY ID"_s})
             rows += select(sql);
         return rows;
     }
+    // The visits an upgrade found keep no number (only visits stored after
+    // it take one).
+    QString visitsKeepNoNumber() { return select(u"SELECT COUNT(*) FROM VISITAS WHERE ID IS NOT NULL"_s).value(0).value(0); }
 
     // The database's metadata as isql extracts it, without the line that
     // names the file.
@@ -296,6 +303,7 @@ private slots:
         QVERIFY2(upgrade(&output), qPrintable(output));
         QCOMPARE(output.count(u": applied"_s), stepCount());
         QCOMPARE(everyRow(), before);
+        QCOMPARE(visitsKeepNoNumber(), u"0"_s);
         // The visitors already stored are in the name index, the progress
         // shown as it was built.
         QVERIFY2(output.contains(u"0013-nome-trigramas-completo.sql: 2 of 2 rows done"_s), qPrintable(output));

@@ -1,0 +1,6 @@
+/* present when: SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_LIBERACOES_ANFITRIAO' */
+
+/* A host's pending requests, read at each refresh of the host's page. */
+CREATE INDEX IX_LIBERACOES_ANFITRIAO ON LIBERACOES (ID_ANFITRIAO, SITUACAO);
+
+COMMIT;

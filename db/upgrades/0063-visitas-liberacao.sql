@@ -1,0 +1,25 @@
+/* present when: SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'VISITAS_LIBERACAO' */
+
+SET TERM ^ ;
+
+/* The visit a host released is tied to the request in the visit's own
+   transaction: the desk names the request (context variable LIBERACAO of
+   USER_TRANSACTION) before it stores the visit. A release lets one visit
+   in; a request not released, or already used, ties nothing. */
+CREATE TRIGGER VISITAS_LIBERACAO FOR VISITAS
+ACTIVE AFTER INSERT POSITION 30
+AS
+DECLARE VARIABLE LIBERACAO INTEGER;
+DECLARE VARIABLE FEITO INTEGER;
+BEGIN
+  LIBERACAO = CAST(RDB$GET_CONTEXT('USER_TRANSACTION', 'LIBERACAO') AS INTEGER);
+  IF (LIBERACAO IS NULL) THEN
+    EXIT;
+  FEITO = RDB$SET_CONTEXT('USER_TRANSACTION', 'LIBERACAO', NULL);
+  UPDATE LIBERACOES SET ID_VISITA = NEW.ID
+  WHERE ID = :LIBERACAO AND SITUACAO = 'LIBERADO' AND ID_VISITA IS NULL;
+END^
+
+SET TERM ; ^
+
+COMMIT;
