@@ -6,10 +6,10 @@
 //    the service does when woken, to the tests' mail server on 127.0.0.1
 //    (tests/support/smtp_server.py under /usr/bin/python3: aiosmtpd,
 //    STARTTLS on a self-signed certificate made here with openssl, a login;
-//    the certificate not checked, as VerificarCertificado=N). Each message is
-//    a session of its own (connect, STARTTLS, login, send), as Mail::send
-//    does. Total time and messages a second; every row must end ENVIADO and
-//    the server must hold every message.
+//    the certificate not checked, as VerificarCertificado=N). A call of
+//    sendDue keeps one connection (STARTTLS and login once) for its
+//    batches, as the service does. Total time and messages a second; every
+//    row must end ENVIADO and the server must hold every message.
 // 2. The desk's registration of a guest who came with an invitation,
 //    through the desk's own path (VisitRegistration::record with a TDM: the
 //    visitor, the server's clock, the visit naming its invitation), on two
