@@ -175,6 +175,21 @@ QList<Request> pendingOf(FDConnection &connection, int hostId)
     return found;
 }
 
+QStringList withdrawnSince(FDConnection &connection, int hostId, int seconds)
+{
+    FDQuery q(&connection, {u"SELECT NOME FROM LIBERACOES WHERE ID_ANFITRIAO = :ANFITRIAO AND SITUACAO = 'CANCELADO'"_s,
+                            u"  AND RESPONDIDO_EM >= DATEADD(-CAST(:SEGUNDOS AS INTEGER) SECOND TO CURRENT_TIMESTAMP)"_s,
+                            u"ORDER BY RESPONDIDO_EM DESC"_s});
+    q.setParam(u"ANFITRIAO"_s, hostId);
+    q.setParam(u"SEGUNDOS"_s, seconds);
+    q.open();
+    QStringList names;
+    for (int r = 0; r < q.recordCount(); ++r)
+        names.append(q.value(r, u"NOME"_s).toString());
+    q.close();
+    return names;
+}
+
 QByteArray photoOf(FDConnection &connection, int id, int hostId)
 {
     FDQuery q(&connection, {u"SELECT FOTO FROM LIBERACOES WHERE ID = :ID AND ID_ANFITRIAO = :ANFITRIAO"_s});

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class FDConnection;
 
@@ -60,6 +61,9 @@ bool answer(FDConnection &connection, int id, int hostId, bool release);
 // A host's pending requests in their time, the oldest first, without
 // photos.
 QList<Request> pendingOf(FDConnection &connection, int hostId);
+// The visitors' names of the host's requests the gatehouse withdrew in the
+// last seconds given, the latest first.
+QStringList withdrawnSince(FDConnection &connection, int hostId, int seconds);
 // The photo of the host's own request, while it is kept; empty otherwise.
 QByteArray photoOf(FDConnection &connection, int id, int hostId);
 // Marks the pending requests past their time EXPIRADO and removes the

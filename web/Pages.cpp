@@ -213,12 +213,37 @@ Safe password(const Host &host, bool mustChange, Html::Kind kind, const QString 
     return withHost(host, mustChange ? u"Crie sua senha"_s : u"Senha"_s, body);
 }
 
-Safe invitations(const Host &host, const QList<Invitations::Invitation> &list, const QDate &today,
-                 const QString &notice)
+Safe invitations(const Host &host, const ListView &view)
 {
+    const QList<Invitations::Invitation> &list = view.invitations;
+    const QDate &today = view.today;
     Safe body;
-    if (!notice.isEmpty())
-        body += Html::message(Html::Kind::Ok, notice);
+    if (!view.notice.isEmpty())
+        body += Html::message(view.noticeRefused ? Html::Kind::Error : Html::Kind::Ok, view.notice);
+    for (const QString &name : view.withdrawn)
+        body += Html::message(Html::Kind::Error, u"Pedido cancelado pela portaria: %1."_s.arg(name));
+    if (!view.requests.isEmpty()) {
+        body += literal(u"<section id=\"pedidos\"><h2>Pedidos de liberação</h2>");
+        for (const ReleaseRequests::Request &r : view.requests) {
+            const Safe answer = literal(u"<form method=\"post\" action=\"/liberacoes/%1/%2\">%3"
+                                        u"<button type=\"submit\"%4>%5</button></form>");
+            body += literal(u"<div class=\"pedido\">%1<p><span class=\"nome\">%2</span>%3<br>%4 às %5</p>"
+                            u"<div class=\"respostas\">%6%7</div></div>")
+                        .arg(r.photo.isEmpty() ? Safe()
+                                               : literal(u"<img class=\"foto\" src=\"/liberacoes/%1/foto\" "
+                                                         u"alt=\"Foto do visitante\" width=\"160\" height=\"120\">")
+                                                     .arg(Html::number(r.id)),
+                             escape(r.name),
+                             r.company.isEmpty() ? Safe() : literal(u"<br>%1").arg(escape(r.company)),
+                             escape(r.gatehouse.isEmpty() ? u"Portaria"_s : r.gatehouse),
+                             escape(r.askedAt.time().toString(u"HH:mm"_s)),
+                             answer.arg(Html::number(r.id), literal(u"liberar"), Html::tokenField(host.token), Safe(),
+                                        literal(u"Liberar")),
+                             answer.arg(Html::number(r.id), literal(u"recusar"), Html::tokenField(host.token),
+                                        literal(u" class=\"perigo\""), literal(u"Recusar")));
+        }
+        body += literal(u"</section>");
+    }
     body += literal(u"<p><a class=\"botao\" href=\"/convites/novo\">Novo convite</a></p>");
     if (list.isEmpty())
         body += literal(u"<p>Nenhum convite ainda.</p>");

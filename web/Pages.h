@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Invitations.h"
+#include "data/ReleaseRequests.h"
 #include "web/Html.h"
 #include "web/InvitationForm.h"
 
@@ -28,8 +29,20 @@ Html::Safe password(const Host &host, bool mustChange, Html::Kind kind, const QS
 // The host's invitations in three sections: those that let the guest in
 // today or whose guest came in today (by hour), those still to come (by
 // their next day), and those over or cancelled (the latest first). A notice (what the last form did) above.
-Html::Safe invitations(const Host &host, const QList<Invitations::Invitation> &list, const QDate &today,
-                       const QString &notice = QString());
+// Above them, the requests a desk made to release a visitor, waiting for
+// the host's answer (with the photo, the name, the company, the gatehouse
+// and the time, "Liberar" and "Recusar"), and the names of those the
+// gatehouse withdrew a moment ago.
+struct ListView
+{
+    QList<Invitations::Invitation> invitations;
+    QDate today;
+    QString notice;
+    bool noticeRefused = false;
+    QList<ReleaseRequests::Request> requests;
+    QStringList withdrawn;
+};
+Html::Safe invitations(const Host &host, const ListView &view);
 
 // The form of a new invitation, or of the changes to one.
 struct FormView

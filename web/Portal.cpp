@@ -10,6 +10,7 @@
 #include "data/StorableText.h"
 #include "data/HostMail.h"
 #include "data/MailOutbox.h"
+#include "data/ReleaseRequests.h"
 #include "web/EmailConfirmations.h"
 #include "web/Html.h"
 #include "web/Mail.h"
@@ -28,6 +29,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -349,6 +351,36 @@ struct Portal::Impl
         res.set_redirect(bytes(landed), 303);
     }
 
+    // How long the page tells of a request the gatehouse withdrew.
+    static constexpr int withdrawnSeconds = 60;
+
+    // The host's own request of the path's id; 404 otherwise (another
+    // host's, none, or a database without requests).
+    std::optional<ReleaseRequests::Request> ownRequest(const httplib::Request &req, httplib::Response &res,
+                                                       const Session &s)
+    {
+        const int id = text(req.matches[1]).toInt();
+        ReleaseRequests::Request r;
+        if (id > 0 && database().features().releaseRequests())
+            r = ReleaseRequests::byId(database(), id);
+        if (r.id == 0 || r.hostId != s.hostId) {
+            show(res, Pages::error(u"Pedido não encontrado"_s, u"Pedido não encontrado."_s), 404);
+            return std::nullopt;
+        }
+        return r;
+    }
+
+    // Requests past their time marked so, and photos a day after the
+    // answer removed, at most once a minute whatever the pages asked.
+    std::atomic<qint64> lastTidy{0};
+    void tidyRequests()
+    {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        qint64 last = lastTidy;
+        if (now - last >= 60 && lastTidy.compare_exchange_strong(last, now))
+            ReleaseRequests::tidy(database());
+    }
+
     // A POST on one of the host's own invitations, its work run once for
     // its form; a cancelled invitation lands on its page unchanged. The
     // work answers where it landed, or nothing when it answered itself.
@@ -550,9 +582,19 @@ void Portal::Impl::setRoutes()
         const std::optional<Session> s = signedIn(req, res);
         if (!s)
             return;
-        const QDate today = serverNow().date();
-        show(res, Pages::invitations(hostOf(*s), Invitations::ofHost(database(), s->hostId), today,
-                                     sessions.takeNotice(s->id)));
+        Pages::ListView view;
+        view.today = serverNow().date();
+        view.invitations = Invitations::ofHost(database(), s->hostId);
+        view.notice = sessions.takeNotice(s->id, &view.noticeRefused);
+        if (database().features().releaseRequests()) {
+            tidyRequests();
+            view.requests = ReleaseRequests::pendingOf(database(), s->hostId);
+            view.withdrawn = ReleaseRequests::withdrawnSince(database(), s->hostId, withdrawnSeconds);
+            // While the gatehouse waits, the page asks again by itself.
+            if (!view.requests.isEmpty() || !view.withdrawn.isEmpty())
+                res.set_header("Refresh", "5");
+        }
+        show(res, Pages::invitations(hostOf(*s), view));
     }));
 
     server.Get("/portal.js", [](const httplib::Request &, httplib::Response &res) {
@@ -789,6 +831,41 @@ void Portal::Impl::setRoutes()
             accountPage(res, *s, view, 422);
             return QString();
         });
+    }));
+
+    // The host's answer to a desk's request: the first counts; a later
+    // one, or one to a request withdrawn or past its time, changes nothing.
+    server.Post(R"(/liberacoes/(\d{1,9})/(liberar|recusar))",
+                route([this](const httplib::Request &req, httplib::Response &res) {
+                    const std::optional<Session> s = signedIn(req, res);
+                    if (!s)
+                        return;
+                    const std::optional<ReleaseRequests::Request> r = ownRequest(req, res, *s);
+                    if (!r)
+                        return;
+                    const bool release = req.matches[2] == "liberar";
+                    if (ReleaseRequests::answer(database(), r->id, s->hostId, release))
+                        sessions.setNotice(s->id, release ? u"Entrada de %1 liberada."_s.arg(r->name)
+                                                          : u"Entrada de %1 recusada."_s.arg(r->name));
+                    else
+                        sessions.setNotice(s->id, u"Este pedido não está mais aguardando resposta."_s, true);
+                    redirect(res, "/");
+                }));
+
+    // The visitor's photo, to the host asked only, while it is kept.
+    server.Get(R"(/liberacoes/(\d{1,9})/foto)", route([this](const httplib::Request &req, httplib::Response &res) {
+        const std::optional<Session> s = signedIn(req, res);
+        if (!s)
+            return;
+        const std::optional<ReleaseRequests::Request> r = ownRequest(req, res, *s);
+        if (!r)
+            return;
+        const QByteArray photo = ReleaseRequests::photoOf(database(), r->id, s->hostId);
+        if (photo.isEmpty()) {
+            show(res, Pages::notFound(), 404);
+            return;
+        }
+        res.set_content(photo.constData(), size_t(photo.size()), "image/jpeg");
     }));
 
     for (const auto action : {Pages::Action::Cancel, Pages::Action::NewCode}) {

@@ -230,14 +230,21 @@ void Sessions::forgetCode(const QString &id)
     change(id, [&](Session &s) { s.code = {}; });
 }
 
-void Sessions::setNotice(const QString &id, const QString &notice)
+void Sessions::setNotice(const QString &id, const QString &notice, bool refused)
 {
-    change(id, [&](Session &s) { s.notice = notice; });
+    change(id, [&](Session &s) {
+        s.notice = notice;
+        s.noticeRefused = refused;
+    });
 }
 
-QString Sessions::takeNotice(const QString &id)
+QString Sessions::takeNotice(const QString &id, bool *refused)
 {
     QString notice;
-    change(id, [&](Session &s) { notice = std::exchange(s.notice, QString()); });
+    change(id, [&](Session &s) {
+        notice = std::exchange(s.notice, QString());
+        if (refused)
+            *refused = s.noticeRefused;
+    });
     return notice;
 }

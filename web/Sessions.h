@@ -51,8 +51,10 @@ public:
         // A new invitation code waiting for its page: shown there once,
         // with its QR picture while that page is the one shown.
         HeldCode code;
-        // A message for the next page shown ("Convite cancelado.").
+        // A message for the next page shown ("Convite cancelado."), and
+        // whether it tells of something refused.
         QString notice;
+        bool noticeRefused = false;
         // The one-time values of the forms sent, the latest last, with the
         // page each send landed on (empty while its work runs).
         std::deque<std::pair<QString, QString>> forms;
@@ -106,8 +108,8 @@ public:
     QString shownCode(const QString &id, int invitationId);
     void forgetCode(const QString &id);
 
-    void setNotice(const QString &id, const QString &notice);
-    QString takeNotice(const QString &id);
+    void setNotice(const QString &id, const QString &notice, bool refused = false);
+    QString takeNotice(const QString &id, bool *refused = nullptr);
 
 private:
     static QString randomHex(int bytes);

@@ -46,7 +46,12 @@ private slots:
         const Pages::Host host{hostile, hostile};
         QTest::newRow("sign-in, the user and the error") << Pages::signIn(hostile, hostile, hostile).text();
         QTest::newRow("password, the message") << Pages::password(host, false, Html::Kind::Error, hostile).text();
-        QTest::newRow("list, and its notice") << Pages::invitations(host, {i}, QDate(2026, 12, 14), hostile).text();
+        ReleaseRequests::Request asked;
+        asked.id = 3;
+        asked.name = asked.company = asked.gatehouse = hostile;
+        asked.photo = "jpeg";
+        QTest::newRow("list, its notice and a request")
+            << Pages::invitations(host, {{i}, QDate(2026, 12, 14), hostile, true, {asked}, {hostile}}).text();
         const Invitations::Refusal refusal{Invitations::Refusal::Field::Guest, hostile};
         QTest::newRow("form, its error at the field")
             << Pages::invitationForm(host, {f, hostile, QDate(2026, 12, 14), refusal, 0, QString()}).text();
@@ -79,7 +84,9 @@ private slots:
     // page and signs out with the session's token.
     void aSignedInPageHasItsHeading()
     {
-        const QString page = Pages::invitations({u"SRA. CLARA"_s, u"abc123"_s}, {}, QDate(2026, 12, 14)).text();
+        Pages::ListView none;
+        none.today = QDate(2026, 12, 14);
+        const QString page = Pages::invitations({u"SRA. CLARA"_s, u"abc123"_s}, none).text();
         QVERIFY(page.contains(u"<span>SRA. CLARA</span> <a href=\"/conta\">Minha conta</a> "
                               u"<a href=\"/senha\">Alterar senha</a> <a href=\"/ajuda\">Ajuda</a>"_s));
         QVERIFY(page.contains(u"<input type=\"hidden\" name=\"token\" value=\"abc123\">"_s));

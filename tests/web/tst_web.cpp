@@ -9,6 +9,7 @@
 #include "data/HostAccounts.h"
 #include "data/IniFile.h"
 #include "data/Invitations.h"
+#include "data/ReleaseRequests.h"
 #include "web/Portal.h"
 #include "web/Sessions.h"
 #include "web/SignInGuard.h"
@@ -633,6 +634,67 @@ private slots:
         QVERIFY(b.lastPage.contains(u"value=\"%1\""_s.arg(iso)));   // from today: the first day is past
         QVERIFY(b.lastPage.contains(u"Sala 3</textarea>"_s));
         QVERIFY(b.lastPage.contains(u"name=\"nome\" type=\"text\" maxlength=\"60\" required autocomplete=\"off\" value=\"\""_s));
+    }
+
+    // A desk asks Mendes to release a visitor: the list shows the request
+    // on top with its photo (his alone, kept by no cache) and refreshes
+    // itself while it waits; the first answer counts, a second and one
+    // after the time ran out change nothing, another host gets 404, a POST
+    // without the form token is refused; a withdrawn request is said.
+    void aHostAnswersTheGatehouse()
+    {
+        const auto ask = [&](int host, int seconds) {
+            ReleaseRequests::Request r;
+            r.hostId = host;
+            r.placeId = 4;
+            r.gatehouse = u"PORTARIA LESTE"_s;
+            r.name = u"Entregador <b>Silva</b>"_s;
+            r.company = u"Móveis Ltda"_s;
+            r.photo = "\xff\xd8jpeg";
+            return ReleaseRequests::ask(connection(), r, seconds);
+        };
+        Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
+        QVERIFY(!b.get(u"/"_s)->has_header("Refresh"));
+        const int first = ask(2, 120);
+        const int late = ask(2, 1);
+        const int claras = ask(1, 120);
+        QTest::qWait(1200);
+        httplib::Result list = b.page(u"/"_s);
+        QCOMPARE(list->get_header_value("Refresh"), std::string("5"));
+        QVERIFY2(b.lastPage.contains(u"<h2>Pedidos de liberação</h2>"_s), qPrintable(b.lastPage));
+        QVERIFY(b.lastPage.contains(u"ENTREGADOR &lt;B&gt;SILVA&lt;/B&gt;"_s));
+        QVERIFY(b.lastPage.contains(u"PORTARIA LESTE às "_s));
+        QVERIFY(b.lastPage.contains(u"action=\"/liberacoes/%1/liberar\""_s.arg(first)));
+        QVERIFY(!b.lastPage.contains(u"/liberacoes/%1/"_s.arg(late)));    // its time ran out
+        QVERIFY(!b.lastPage.contains(u"/liberacoes/%1/"_s.arg(claras)));  // another host's
+        const httplib::Result photo = b.get(u"/liberacoes/%1/foto"_s.arg(first));
+        QCOMPARE(photo->status, 200);
+        QCOMPARE(photo->get_header_value("Content-Type"), std::string("image/jpeg"));
+        QCOMPARE(photo->get_header_value("Cache-Control"), std::string("no-store"));
+        QCOMPARE(photo->body, std::string("\xff\xd8jpeg"));
+        QCOMPARE(b.get(u"/liberacoes/%1/foto"_s.arg(claras))->status, 404);
+        QCOMPARE(browser().get(u"/liberacoes/%1/foto"_s.arg(first))->status, 303);   // not signed in
+
+        QCOMPARE(b.post(u"/liberacoes/%1/liberar"_s.arg(first), {}, false)->status, 403);
+        QCOMPARE(b.post(u"/liberacoes/%1/liberar"_s.arg(claras), {})->status, 404);
+        QCOMPARE(ReleaseRequests::byId(connection(), claras).state, ReleaseRequests::State::Pending);
+        httplib::Result r = b.post(u"/liberacoes/%1/liberar"_s.arg(first), {});
+        QCOMPARE(r->status, 303);
+        QVERIFY(text(b.follow(r)->body).contains(u"Entrada de ENTREGADOR &lt;B&gt;SILVA&lt;/B&gt; liberada."_s));
+        QCOMPARE(ReleaseRequests::byId(connection(), first).state, ReleaseRequests::State::Released);
+        for (const int id : {first, late}) {
+            r = b.post(u"/liberacoes/%1/recusar"_s.arg(id), {});
+            QVERIFY(text(b.follow(r)->body).contains(u"Este pedido não está mais aguardando resposta."_s));
+        }
+        QCOMPARE(ReleaseRequests::byId(connection(), first).state, ReleaseRequests::State::Released);
+        QCOMPARE(ReleaseRequests::byId(connection(), late).state, ReleaseRequests::State::Expired);
+        // Nothing waits: no refresh.
+        QVERIFY(!b.page(u"/"_s)->has_header("Refresh"));
+        // Withdrawn by the gatehouse.
+        const int withdrawn = ask(2, 120);
+        QVERIFY(ReleaseRequests::cancel(connection(), withdrawn));
+        b.page(u"/"_s);
+        QVERIFY(b.lastPage.contains(u"Pedido cancelado pela portaria: ENTREGADOR &lt;B&gt;SILVA&lt;/B&gt;."_s));
     }
 
     void anotherHostsInvitationIsNotFound()
