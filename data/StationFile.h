@@ -18,4 +18,5 @@ inline const QString keyNomePortaria = QStringLiteral("NomePortaria");
 inline const QString keyPortaEtiqueta = QStringLiteral("PortaEtiqueta");
 inline const QString keyImprimeEtiqueta = QStringLiteral("ImprimeEtiqueta");
 inline const QString keyCameraDemonstracao = QStringLiteral("CameraDemonstracao");
+inline const QString keyTempoLiberacao = QStringLiteral("TempoLiberacao");
 } // namespace Station

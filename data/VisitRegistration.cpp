@@ -192,6 +192,9 @@ Outcome record(TDM &dm, const VisitRecord &visit, QDateTime *recordedAt)
         call->setTransactionContext(u"CONVITE"_s, visit.invitation);
         call->readTransactionContext(u"CONVITE_RECUSADO"_s);
     }
+    // The release is tied to this visit by the database, once.
+    if (visit.releaseRequest > 0 && dm.FDConn->features().releaseRequests())
+        call->setTransactionContext(u"LIBERACAO"_s, visit.releaseRequest);
     const auto settled = [&] {
         ++ours;
         if (!withInvitation)

@@ -26,6 +26,7 @@ struct VisitRecord
     QString gatehouse;
     QString releasedBy;
     int invitation = 0;     // the invitation the visitor came with; 0: none
+    int releaseRequest = 0; // the request a host released for this visit; 0: none
 };
 
 // Writing a visit: the visitor's data (inserted or updated by document), the

@@ -15,6 +15,8 @@
 #include "desk/badges/uFormCrachasAbertos.h"
 #include "desk/badges/uFormLocalizaPorNome.h"
 #include "desk/invitations/uFormEsperados.h"
+#include "desk/invitations/uFormLiberacao.h"
+#include "data/ReleaseRequests.h"
 #include "desk/devices/LabelOutput.h"
 #include "desk/devices/LabelZebra.h"
 #include "desk/reports/FichaDeVisitas.h"
@@ -38,6 +40,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QTimer>
+#include <QValidator>
 
 using namespace Qt::StringLiterals;
 
@@ -157,6 +160,10 @@ void TFormPrincipal::FormCreate()
                         });
     });
     connect(rgTipo, &RadioGroup::itemClicked, this, &TFormPrincipal::rgTipoClick);
+    connect(btnPedirLiberacao, &QPushButton::clicked, this, &TFormPrincipal::btnPedirLiberacaoClick);
+    connect(txtNome, &QLineEdit::textChanged, this, &TFormPrincipal::AtivaPedirLiberacao);
+    connect(DBLookupComboBox_Localidades, &QComboBox::currentIndexChanged, this, &TFormPrincipal::AtivaPedirLiberacao);
+    AtivaPedirLiberacao();
     FieldExit::install(txtDocto, [this] { txtDoctoExit(); });
 
     EnterKeyRule::install(this);
@@ -173,6 +180,10 @@ void TFormPrincipal::LeParametrosDaEstacao()
         PortaEtiqueta = ini.readString(Station::sectionParametros, Station::keyPortaEtiqueta);
         ImprimeEtiqueta = ini.readString(Station::sectionParametros, Station::keyImprimeEtiqueta);
         CameraDemonstracao = ini.readString(Station::sectionParametros, Station::keyCameraDemonstracao);
+        bool numero = false;
+        TempoLiberacao = ini.readString(Station::sectionParametros, Station::keyTempoLiberacao).toInt(&numero);
+        if (!numero || TempoLiberacao <= 0)
+            TempoLiberacao = ReleaseRequests::defaultSeconds;
     }
     lblPortaria->setText(NomePortaria);
     if (ImprimeEtiqueta == u"SIM"_s)
@@ -312,7 +323,10 @@ void TFormPrincipal::FormShow()
     // The expected visitors where the database keeps invitations (asked once
     // the database has answered: a failure is shown once).
     if (StandardErrorBox::run([] { DM->qryLocalidades->open(); }))
-        StandardErrorBox::run([this] { btnEsperados->setVisible(DM->FDConn->features().invitations()); });
+        StandardErrorBox::run([this] {
+            btnEsperados->setVisible(DM->FDConn->features().invitations());
+            btnPedirLiberacao->setVisible(DM->FDConn->features().releaseRequests());
+        });
 }
 
 void TFormPrincipal::closeEvent(QCloseEvent *event)
@@ -354,6 +368,8 @@ void TFormPrincipal::btnLocalizarClick()
         const QString documento = Remove(txtDocto->text());
         // An invitation received without a document waits for the guest's.
         const bool recebido = m_convite > 0 && m_conviteRecebido.id == m_convite;
+        // A release was for the visitor of the form, not for the one looked up.
+        m_liberacao = 0;
         if (!recebido)
             m_convite = 0;
         DM->LocalizaVisitante(documento);
@@ -576,6 +592,7 @@ void TFormPrincipal::GravaVisitante()
     visit.gatehouse = lblPortaria->text();
     visit.releasedBy = txtLiberadorPor->text();
     visit.invitation = m_convite;
+    visit.releaseRequest = m_liberacao;
 
     VisitRegistration::Outcome outcome;
     QDateTime gravadaEm;
@@ -628,6 +645,7 @@ void TFormPrincipal::LimpaDados()
     imgFotoCapturada->clear();
     m_convite = 0;
     m_conviteRecebido = Invitations::Invitation();
+    m_liberacao = 0;
     txtDocto->setFocus(Qt::OtherFocusReason);
 }
 
@@ -663,4 +681,50 @@ void TFormPrincipal::btnFichaVisitasClick()
         FichaDeVisitas::imprime(txtDocto->text(), this);
         LimpaDados();
     });
+}
+
+void TFormPrincipal::AtivaPedirLiberacao()
+{
+    btnPedirLiberacao->setEnabled(!txtNome->text().trimmed().isEmpty()
+                                  && !DBLookupComboBox_Localidades->currentText().isEmpty());
+}
+
+void TFormPrincipal::btnPedirLiberacaoClick()
+{
+    if (!DM)
+        return;
+    const int local = DBLookupComboBox_Localidades->keyValue().toInt();
+    QList<ReleaseRequests::Host> anfitrioes;
+    if (!StandardErrorBox::run([&] { anfitrioes = ReleaseRequests::hostsOf(*DM->FDConn, local); }))
+        return;
+    if (anfitrioes.isEmpty()) {
+        Messages::warning(u"Nenhum anfitrião deste local usa o portal: use o interfone."_s, this);
+        return;
+    }
+    ReleaseRequests::Request pedido;
+    pedido.placeId = local;
+    pedido.gatehouse = lblPortaria->text();
+    pedido.name = txtNome->text();
+    pedido.document = Remove(txtDocto->text());
+    pedido.company = txtEmpresa->text();
+    const Picture foto = imgFotoCapturada->picture();
+    openModalWindow(FormLiberacao, u"Erro ao tentar exibir o Formulário de Pedido de Liberação !!"_s, [&] {
+        if (!foto.isEmpty())
+            pedido.photo = foto.toJpeg();
+        auto *window = new TFormLiberacao(*DM->FDConn, pedido, anfitrioes, foto, TempoLiberacao, this);
+        connect(window, &TFormLiberacao::liberado, this, &TFormPrincipal::RecebeLiberacao);
+        return window;
+    });
+}
+
+void TFormPrincipal::RecebeLiberacao(int pedido, const QString &anfitriao)
+{
+    m_liberacao = pedido;
+    // "(portal)" as written, past the field's upper-casing: it tells at a
+    // glance that nobody typed the name.
+    const QString portal = u" (portal)"_s;
+    const QValidator *const maiusculas = txtLiberadorPor->validator();
+    txtLiberadorPor->setValidator(nullptr);
+    txtLiberadorPor->setText(anfitriao.left(txtLiberadorPor->maxLength() - portal.size()) + portal);
+    txtLiberadorPor->setValidator(maiusculas);
 }

@@ -10,6 +10,7 @@
 
 class QFileDialog;
 class PictureBox;
+class TFormLiberacao;
 class TVideoImage;
 
 // The desk's main window: the webcam column, the visitor form and the
@@ -25,6 +26,8 @@ public:
     QString PortaEtiqueta;
     QString ImprimeEtiqueta;
     QString CameraDemonstracao;
+    // Seconds a host has to answer a release request.
+    int TempoLiberacao = 0;
 
     // The webcam: listed once, at the first activation.
     bool Activated = false;
@@ -76,6 +79,11 @@ private:
     void rgTipoClick();
     void btnEtiquetaClick();
     void btnFichaVisitasClick();
+    // Release requests: asking the place's host from the window, and the
+    // host's release taken into the form.
+    void btnPedirLiberacaoClick();
+    void AtivaPedirLiberacao();
+    void RecebeLiberacao(int pedido, const QString &anfitriao);
 
     // The badge number of the form: 0 when none was handed out; -1 when
     // the text is not a usable number.
@@ -102,6 +110,10 @@ private:
     // One received from the list without a document, kept for the lookup
     // of the document typed next.
     Invitations::Invitation m_conviteRecebido;
+    // The request a host released for the form's visitor, named by the
+    // next visit stored; cleared with the form or by another lookup.
+    int m_liberacao = 0;
+    TFormLiberacao *FormLiberacao = nullptr;
 };
 
 // The one main window of the desk, and the gatehouse name of this station.
