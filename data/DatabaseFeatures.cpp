@@ -74,6 +74,8 @@ constexpr StepObject stepObjects[] = {
     {60, "LIBERACOES"_L1},
     {61, "LIBERACOES_AVISO"_L1},
     {63, "VISITAS_LIBERACAO"_L1},
+    {64, "ANFITRIOES.AVISAR_LIBERACAO"_L1},
+    {65, "LIBERACOES_EMAIL"_L1},
 };
 
 // The step that adds the object; none for a name no step adds.
@@ -192,6 +194,11 @@ bool DatabaseFeatures::releaseRequests() const
 {
     return hostAccounts() && has(u"VISITAS.ID"_s) && has(u"VISITAS_ID"_s) && has(u"LIBERACOES"_s)
            && has(u"LIBERACOES_AVISO"_s) && has(u"VISITAS_LIBERACAO"_s);
+}
+
+bool DatabaseFeatures::releaseMail() const
+{
+    return mail() && releaseRequests() && has(u"ANFITRIOES.AVISAR_LIBERACAO"_s) && has(u"LIBERACOES_EMAIL"_s);
 }
 
 bool DatabaseFeatures::nameIndex() const

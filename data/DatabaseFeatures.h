@@ -71,6 +71,9 @@ public:
     // wake the desk and the host's page), and the visit released is tied to
     // the request by the visit's number (VISITAS.ID).
     bool releaseRequests() const;
+    // A host who asks for it is told by e-mail of a request to release a
+    // visitor (ANFITRIOES.AVISAR_LIBERACAO, the trigger LIBERACOES_EMAIL).
+    bool releaseMail() const;
 
 private:
     QSet<QString> m_objects;

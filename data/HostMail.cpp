@@ -14,7 +14,9 @@ namespace HostMail {
 
 Account of(FDConnection &connection, int hostId)
 {
-    FDQuery q(&connection, {u"SELECT EMAIL, EMAIL_CONFIRMADO, AVISAR_CHEGADA FROM ANFITRIOES WHERE ID = :ID"_s});
+    const bool requests = connection.features().releaseMail();
+    FDQuery q(&connection, {u"SELECT EMAIL, EMAIL_CONFIRMADO, AVISAR_CHEGADA%1 FROM ANFITRIOES WHERE ID = :ID"_s.arg(
+                               requests ? u", AVISAR_LIBERACAO"_s : QString())});
     q.setParam(u"ID"_s, hostId);
     q.open();
     Account a;
@@ -22,23 +24,28 @@ Account of(FDConnection &connection, int hostId)
         a.email = q.value(0, u"EMAIL"_s).toString().trimmed();
         a.confirmed = !a.email.isEmpty() && q.value(0, u"EMAIL_CONFIRMADO"_s).toString().trimmed() == u"S"_s;
         a.notify = q.value(0, u"AVISAR_CHEGADA"_s).toString().trimmed() == u"S"_s;
+        a.notifyRequests = requests && q.value(0, u"AVISAR_LIBERACAO"_s).toString().trimmed() == u"S"_s;
     }
     q.close();
     return a;
 }
 
-void save(FDConnection &connection, int hostId, const QString &email, bool notify,
+void save(FDConnection &connection, int hostId, const QString &email, bool notify, bool notifyRequests,
           const std::optional<MailOutbox::Mail> &confirmation)
 {
+    const bool requests = connection.features().releaseMail();
     StorableText::require(email);
     const Account before = of(connection, hostId);
     const bool same = !email.isEmpty() && email.compare(before.email, Qt::CaseInsensitive) == 0;
     const bool confirmed = same && before.confirmed;
     connection.runInTransaction([&](QSqlQuery &q) {
-        q.prepare(u"UPDATE ANFITRIOES SET EMAIL = ?, EMAIL_CONFIRMADO = ?, AVISAR_CHEGADA = ? WHERE ID = ?"_s);
+        q.prepare(u"UPDATE ANFITRIOES SET EMAIL = ?, EMAIL_CONFIRMADO = ?, AVISAR_CHEGADA = ?%1 WHERE ID = ?"_s.arg(
+            requests ? u", AVISAR_LIBERACAO = ?"_s : QString()));
         q.addBindValue(email.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(email));
         q.addBindValue(confirmed ? u"S"_s : u"N"_s);
         q.addBindValue(notify && !email.isEmpty() ? u"S"_s : u"N"_s);
+        if (requests)
+            q.addBindValue(notifyRequests && !email.isEmpty() ? u"S"_s : u"N"_s);
         q.addBindValue(hostId);
         if (!q.exec())
             return q.lastError();

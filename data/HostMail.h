@@ -19,6 +19,7 @@ struct Account
     QString email;
     bool confirmed = false;
     bool notify = false;
+    bool notifyRequests = false;   // a request to release a visitor (where the database keeps it)
 };
 Account of(FDConnection &connection, int hostId);
 
@@ -26,7 +27,7 @@ Account of(FDConnection &connection, int hostId);
 // yet) is unconfirmed until its code is typed, and the mail that carries
 // the code, when given, is written in the same transaction. An empty
 // address clears the wish too.
-void save(FDConnection &connection, int hostId, const QString &email, bool notify,
+void save(FDConnection &connection, int hostId, const QString &email, bool notify, bool notifyRequests,
           const std::optional<MailOutbox::Mail> &confirmation);
 // Confirms the address when it is still the one the code was sent to;
 // false otherwise.

@@ -49,6 +49,12 @@ QList<Mail> due(FDConnection &connection, int limit)
     late.setParam(u"TIPO"_s, arrival);
     late.setParam(u"HORAS"_s, arrivalLateHours);
     late.execute();
+    FDQuery stale(&connection, {u"UPDATE AVISOS_EMAIL SET SITUACAO = 'EXPIRADO'"_s,
+                                u"WHERE SITUACAO = 'PENDENTE' AND TIPO = :TIPO"_s,
+                                u"  AND CRIADO_EM < DATEADD(-CAST(:MINUTOS AS INTEGER) MINUTE TO CURRENT_TIMESTAMP)"_s});
+    stale.setParam(u"TIPO"_s, releaseRequest);
+    stale.setParam(u"MINUTOS"_s, releaseLateMinutes);
+    stale.execute();
 
     FDQuery q(&connection, {u"SELECT FIRST (CAST(:LIMITE AS INTEGER)) ID, DESTINO, ASSUNTO, CORPO, ANEXO, TIPO,"_s,
                             u"  ID_ANFITRIAO, ID_CONVITE, CRIADO_EM, TENTATIVAS FROM AVISOS_EMAIL"_s,

@@ -28,6 +28,9 @@ inline constexpr int claimMinutes = 10;
 inline const QString arrival = QStringLiteral("CHEGADA");
 inline const QString invitation = QStringLiteral("CONVITE");
 inline const QString confirmation = QStringLiteral("CONFIRMACAO");
+inline const QString releaseRequest = QStringLiteral("LIBERACAO");
+// A request's mail is news for the minutes the gatehouse waits.
+inline constexpr int releaseLateMinutes = 10;
 
 struct Mail
 {

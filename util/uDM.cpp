@@ -128,7 +128,8 @@ const QList<std::pair<QString, QString>> &tiposAviso()
 {
     static const QList<std::pair<QString, QString>> tipos{{MailOutbox::arrival, u"Chegada"_s},
                                                           {MailOutbox::invitation, u"Convite"_s},
-                                                          {MailOutbox::confirmation, u"Confirmação"_s}};
+                                                          {MailOutbox::confirmation, u"Confirmação"_s},
+                                                          {MailOutbox::releaseRequest, u"Liberação"_s}};
     return tipos;
 }
 }   // namespace

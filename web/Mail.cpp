@@ -150,6 +150,7 @@ Settings Settings::read()
     s.password = ini.readString(section, u"Senha"_s);
     s.sender = ini.readString(section, u"Remetente"_s);
     s.verifyCertificate = ini.readString(section, u"VerificarCertificado"_s).trimmed().toUpper() != u"N"_s;
+    s.portal = ini.readString(u"Web"_s, u"EnderecoPublico"_s).trimmed();
     return s;
 }
 
@@ -170,9 +171,11 @@ QByteArray compose(const Settings &settings, const MailOutbox::Mail &mail, const
             + (domain.isEmpty() ? QByteArray("quelmora") : oneLine(domain).toLatin1()) + ">\r\n";
     head += "MIME-Version: 1.0\r\n";
 
+    const QString body = QString(mail.body).replace(
+        u"{PORTAL}"_s, settings.portal.isEmpty() ? u"o endereço que a administração do prédio lhe deu"_s : settings.portal);
     QString html = u"<!DOCTYPE html><html lang=\"pt-BR\"><head><meta charset=\"utf-8\"></head>"
                    u"<body style=\"font-family:sans-serif\">"_s;
-    for (const QString &line : mail.body.split(u'\n'))
+    for (const QString &line : body.split(u'\n'))
         html += line.isEmpty() ? u"<br>"_s : u"<div>"_s + escaped(line) + u"</div>"_s;
     const bool picture = !mail.attachment.isEmpty();
     if (picture)
@@ -182,7 +185,7 @@ QByteArray compose(const Settings &settings, const MailOutbox::Mail &mail, const
     const QByteArray id = QByteArray::number(mail.id);
     const QByteArray alternative =
         multipart("alternative", "alt-" + id,
-                  {part("text/plain; charset=utf-8", mail.body.toUtf8()), part("text/html; charset=utf-8", html.toUtf8())});
+                  {part("text/plain; charset=utf-8", body.toUtf8()), part("text/html; charset=utf-8", html.toUtf8())});
     if (!picture)
         return head + alternative;
     const QByteArray related = multipart(

@@ -20,6 +20,10 @@ struct Settings
     QString password;
     QString sender;               // "Portaria Central <portaria@condominio.com.br>"
     bool verifyCertificate = true;
+    // The hosts' page as its users reach it ([Web] EnderecoPublico, e.g.
+    // https://portaria.condominio.com.br), written where a mail says
+    // "{PORTAL}".
+    QString portal;
 
     bool enabled() const { return !server.isEmpty(); }
     // The address alone of the sender.

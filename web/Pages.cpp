@@ -517,13 +517,18 @@ Safe account(const Host &host, const AccountView &view)
                     u"maxlength=\"254\" inputmode=\"email\" autocomplete=\"email\" autocapitalize=\"none\" "
                     u"value=\"%3\"%4>%5%6"
                     u"<label class=\"opcao\"><input type=\"checkbox\" name=\"avisar_chegada\" value=\"S\"%7> "
-                    u"Avisar quando um convidado chegar</label>"
+                    u"Avisar quando um convidado chegar</label>%8"
                     u"<button type=\"submit\">Salvar</button></form>")
                 .arg(Html::tokenField(host.token),
                      literal(u"<input type=\"hidden\" name=\"envio\" value=\"%1\">").arg(escape(view.once)),
                      escape(view.email), email.attributes, email.message,
                      state.isEmpty() ? Safe() : literal(u"<p class=\"nota\">%1</p>").arg(escape(state)),
-                     view.notify ? literal(u" checked") : Safe());
+                     view.notify ? literal(u" checked") : Safe(),
+                     view.offerRequests
+                         ? literal(u"<label class=\"opcao\"><input type=\"checkbox\" name=\"avisar_liberacao\" "
+                                   u"value=\"S\"%1> Avisar quando a portaria pedir liberação</label>")
+                               .arg(view.notifyRequests ? literal(u" checked") : Safe())
+                         : Safe());
     if (view.awaitingCode) {
         const FieldError code = errorFor(u"codigo"_s);
         body += literal(u"<form method=\"post\" action=\"/conta/confirmar\">%1%2"

@@ -86,6 +86,8 @@ struct AccountView
     QString email;                // as typed or stored
     bool confirmed = false;
     bool notify = false;
+    bool offerRequests = false;   // the database tells of requests to release a visitor
+    bool notifyRequests = false;
     bool awaitingCode = false;    // a code was sent to the address
     QString once;
     QString codeOnce;             // the code's form's own one-time value

@@ -405,7 +405,9 @@ struct Portal::Impl
             if (view.errorField != u"email"_s) {
                 view.email = stored.email;
                 view.notify = stored.notify;
+                view.notifyRequests = stored.notifyRequests;
             }
+            view.offerRequests = database().features().releaseMail();
             view.confirmed = stored.confirmed && view.email.compare(stored.email, Qt::CaseInsensitive) == 0;
             view.awaitingCode = !stored.confirmed && confirmations.pending(s.hostId, stored.email);
         }
@@ -768,10 +770,12 @@ void Portal::Impl::setRoutes()
                 return u"/conta"_s;
             const QString email = param(req, "email").trimmed();
             const bool notify = param(req, "avisar_chegada") == u"S"_s;
+            const bool notifyRequests = param(req, "avisar_liberacao") == u"S"_s;
             if (!email.isEmpty() && !MailOutbox::validAddress(email)) {
                 Pages::AccountView view;
                 view.email = email;
                 view.notify = notify;
+                view.notifyRequests = notifyRequests;
                 view.once = param(req, "envio");
                 view.error = u"Informe um e-mail válido, como nome@exemplo.com.br."_s;
                 view.errorField = u"email"_s;
@@ -792,7 +796,7 @@ void Portal::Impl::setRoutes()
                 m.hostId = s->hostId;
                 confirmation = m;
             }
-            HostMail::save(database(), s->hostId, email, notify, confirmation);
+            HostMail::save(database(), s->hostId, email, notify, notifyRequests, confirmation);
             sessions.setNotice(s->id, confirmation ? u"Enviamos um código para %1. Digite-o abaixo para confirmar o "
                                                      u"e-mail."_s.arg(email)
                                                    : u"Dados salvos."_s);

@@ -8,12 +8,12 @@ listens; stops on SIGTERM.
   smtp_server.py --dir D --cert C --key K [--port P] [--user U --password W] [--implicit-tls]
 """
 import argparse
-import asyncio
 import os
 import signal
+import socket
 import ssl
-import sys
 import threading
+import warnings
 
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword, SMTP
@@ -48,6 +48,15 @@ def main():
     p.add_argument("--password", default="")
     p.add_argument("--implicit-tls", action="store_true")
     a = p.parse_args()
+    # aiosmtpd warns at every login of an API it keeps for compatibility;
+    # nothing reads those lines, and a pipe left full would stop the server.
+    warnings.filterwarnings("ignore")
+    if a.port == 0:
+        # The controller checks the port it was given by connecting to it:
+        # a free one is chosen here.
+        with socket.socket() as free:
+            free.bind(("127.0.0.1", 0))
+            a.port = free.getsockname()[1]
 
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     context.load_cert_chain(a.cert, a.key)

@@ -8,6 +8,7 @@
 #include "data/IniFile.h"
 #include "data/Invitations.h"
 #include "data/MailOutbox.h"
+#include "data/ReleaseRequests.h"
 #include "web/Mail.h"
 #include "web/Mailer.h"
 #include "WebClient.h"
@@ -349,7 +350,10 @@ private slots:
         QCOMPARE(value(u"SELECT TRIM(EMAIL_CONFIRMADO) FROM ANFITRIOES"_s), u"N"_s);
         // Saved again: a new code.
         b.page(u"/conta"_s);
-        b.post(u"/conta"_s, {{u"email"_s, u"clara@condominio.exemplo"_s}, {u"avisar_chegada"_s, u"S"_s}});
+        QVERIFY(b.lastPage.contains(u"Avisar quando a portaria pedir liberação"_s));
+        b.post(u"/conta"_s, {{u"email"_s, u"clara@condominio.exemplo"_s}, {u"avisar_chegada"_s, u"S"_s},
+                             {u"avisar_liberacao"_s, u"S"_s}});
+        QCOMPARE(value(u"SELECT TRIM(AVISAR_CHEGADA) || TRIM(AVISAR_LIBERACAO) FROM ANFITRIOES"_s), u"SS"_s);
         QTRY_COMPARE_WITH_TIMEOUT(m_smtp->messages().size(), 2, 10000);
         const QString second = QRegularExpression(u"(\\d{6})"_s).match(plainText(m_smtp->messages().at(1))).captured(1);
         b.page(u"/conta"_s);
@@ -395,6 +399,48 @@ private slots:
         QCOMPARE(header(m_smtp->messages().at(3), u"Subject"_s), u"Seu convidado chegou: OTÁVIO REIS"_s);
         service->terminate();
         QVERIFY(service->waitForFinished(10000));
+    }
+
+    // A request to release a visitor is told to the host who asked for it,
+    // with where to answer and nothing that answers by itself; late news
+    // is not sent.
+    void aRequestIsToldToTheHostWhoAskedForIt()
+    {
+        QVERIFY(m_smtp->start());
+        m_data->execute(u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE, EMAIL, EMAIL_CONFIRMADO, AVISAR_LIBERACAO) "
+                        u"VALUES ('SR. MENDES', 2, 'mendes@condominio.exemplo', 'S', 'N')"_s);
+        m_data->execute(u"UPDATE ANFITRIOES SET EMAIL = 'clara@condominio.exemplo', EMAIL_CONFIRMADO = 'S', "
+                        u"AVISAR_LIBERACAO = 'S' WHERE ID = 1"_s);
+        const auto ask = [&](int host) {
+            ReleaseRequests::Request r;
+            r.hostId = host;
+            r.placeId = 2;
+            r.gatehouse = u"PORTARIA LESTE"_s;
+            r.name = u"Entregador Silva"_s;
+            r.company = u"Móveis Ltda"_s;
+            r.document = u"52998224725"_s;
+            return ReleaseRequests::ask(m_data->connection(), r, 120);
+        };
+        ask(1);
+        ask(2);   // did not ask to be told
+        QCOMPARE(value(u"SELECT COUNT(*) || ' ' || MIN(TIPO) || ' ' || MIN(ID_ANFITRIAO) FROM AVISOS_EMAIL"_s),
+                 u"1 LIBERACAO 1"_s);
+        Mail::Settings s = settings(m_smtp->port());
+        s.portal = u"https://portaria.condominio.exemplo"_s;
+        QCOMPARE(Mailer::sendDue(m_data->connection(), s), 1);
+        const QString message = m_smtp->messages().at(0);
+        QCOMPARE(header(message, u"Subject"_s), u"A portaria pede liberação: ENTREGADOR SILVA"_s);
+        const QString text = plainText(message);
+        QVERIFY2(text.contains(u"Para liberar ou recusar, abra o Portal dos anfitriões: https://portaria.condominio.exemplo\n"_s)
+                     && text.contains(u"Empresa: Móveis Ltda\n"_s) && !text.contains(u"52998224725"_s)
+                     && !message.contains(u"/liberacoes/"_s),
+                 qPrintable(text));
+        // Ten minutes late, the gatehouse has moved on.
+        ask(1);
+        m_data->execute(u"UPDATE AVISOS_EMAIL SET CRIADO_EM = DATEADD(-11 MINUTE TO CURRENT_TIMESTAMP) "
+                        u"WHERE SITUACAO = 'PENDENTE'"_s);
+        QCOMPARE(Mailer::sendDue(m_data->connection(), s), 0);
+        QCOMPARE(outbox(u"EXPIRADO"_s), 1);
     }
 
     // Only a committed visit tells; a host who did not ask, or whose address
