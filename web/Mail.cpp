@@ -2,6 +2,7 @@
 
 #include "data/IniFile.h"
 #include "data/StationFile.h"
+#include "web/Html.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -63,11 +64,6 @@ QByteArray base64Lines(const QByteArray &data)
     for (qsizetype i = 0; i < b64.size(); i += 76)
         out += b64.mid(i, 76) + "\r\n";
     return out;
-}
-
-QString escaped(const QString &text)
-{
-    return text.toHtmlEscaped();
 }
 
 struct SenderParts
@@ -173,19 +169,21 @@ QByteArray compose(const Settings &settings, const MailOutbox::Mail &mail, const
 
     const QString body = QString(mail.body).replace(
         u"{PORTAL}"_s, settings.portal.isEmpty() ? u"o endereço que a administração do prédio lhe deu"_s : settings.portal);
-    QString html = u"<!DOCTYPE html><html lang=\"pt-BR\"><head><meta charset=\"utf-8\"></head>"
-                   u"<body style=\"font-family:sans-serif\">"_s;
+    // The HTML part: the same lines, every one escaped.
+    Html::Safe html = Html::literal(u"<!DOCTYPE html><html lang=\"pt-BR\"><head><meta charset=\"utf-8\"></head>"
+                                    u"<body style=\"font-family:sans-serif\">");
     for (const QString &line : body.split(u'\n'))
-        html += line.isEmpty() ? u"<br>"_s : u"<div>"_s + escaped(line) + u"</div>"_s;
+        html += line.isEmpty() ? Html::literal(u"<br>") : Html::literal(u"<div>%1</div>").arg(Html::escape(line));
     const bool picture = !mail.attachment.isEmpty();
     if (picture)
-        html += u"<p><img src=\"cid:qr@quelmora\" alt=\"QR code do convite\" width=\"264\" height=\"264\"></p>"_s;
-    html += u"</body></html>"_s;
+        html += Html::literal(u"<p><img src=\"cid:qr@quelmora\" alt=\"QR code do convite\" width=\"264\" "
+                              u"height=\"264\"></p>");
+    html += Html::literal(u"</body></html>");
 
     const QByteArray id = QByteArray::number(mail.id);
     const QByteArray alternative =
         multipart("alternative", "alt-" + id,
-                  {part("text/plain; charset=utf-8", body.toUtf8()), part("text/html; charset=utf-8", html.toUtf8())});
+                  {part("text/plain; charset=utf-8", body.toUtf8()), part("text/html; charset=utf-8", html.text().toUtf8())});
     if (!picture)
         return head + alternative;
     const QByteArray related = multipart(
