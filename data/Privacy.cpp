@@ -65,6 +65,17 @@ const QString anonymiseNotices = uR"(
     WHERE E.ID_CONVITE IN (SELECT ID FROM CONVITES WHERE CPF = :DOC);
 )"_s.arg(toTheGuest);
 
+// The person's requests to a host to be let in: the visitor as the desk
+// described them goes (name, company, photo), the document takes the
+// pseudonym, as the visits do; who answered what and when stays.
+const QString anonymiseReleaseRequests = uR"(
+    UPDATE LIBERACOES SET CPF = :NOVO, NOME = 'ANONIMIZADO', EMPRESA = NULL, FOTO = NULL WHERE CPF = :DOC;
+)"_s;
+
+// A release request asked more than :DIAS_LIBERACOES days ago.
+const QString releaseRequestExpired =
+    u" PEDIDO_EM < DATEADD(0 - CAST(:DIAS_LIBERACOES AS INTEGER) DAY TO CURRENT_TIMESTAMP)"_s;
+
 // An e-mail of the outbox written more than :DIAS_AVISOS days ago.
 const QString noticeExpired = u" CRIADO_EM < DATEADD(0 - CAST(:DIAS_AVISOS AS INTEGER) DAY TO CURRENT_TIMESTAMP)"_s;
 
@@ -78,11 +89,12 @@ QString invitationExpired(const QString &lastDay = u"DATA_FIM"_s)
 QString anonymising(FDConnection &connection)
 {
     const DatabaseFeatures &features = connection.features();
+    const QString requests = features.releaseRequests() ? anonymiseReleaseRequests : QString();
     if (!features.invitations())
-        return anonymiseStatements;
+        return anonymiseStatements + requests;
     if (!features.mail())
-        return anonymiseStatements + anonymiseInvitations.arg(QString());
-    return anonymiseStatements + anonymiseNotices + anonymiseInvitations.arg(u", EMAIL = NULL"_s);
+        return anonymiseStatements + requests + anonymiseInvitations.arg(QString());
+    return anonymiseStatements + requests + anonymiseNotices + anonymiseInvitations.arg(u", EMAIL = NULL"_s);
 }
 
 // A visit that keeps its visitor out of a retention run: on or after the
@@ -142,6 +154,9 @@ BEGIN
                         + (connection.features().invitations()
                                ? u"\n                          OR EXISTS (SELECT 1 FROM CONVITES WHERE CPF = :DOC)"_s
                                : QString())
+                        + (connection.features().releaseRequests()
+                               ? u"\n                          OR EXISTS (SELECT 1 FROM LIBERACOES WHERE CPF = :DOC)"_s
+                               : QString())
                         + uR"()) THEN
   BEGIN)"_s + anonymising(connection)
                         + uR"(
@@ -196,20 +211,40 @@ int countOldNotices(FDConnection &connection)
     return q.value(0, u"ANTIGOS"_s).toInt();
 }
 
+int countOldReleaseRequests(FDConnection &connection)
+{
+    if (!connection.features().releaseRequests())
+        return 0;
+    FDQuery q(&connection, {u"SELECT COUNT(*) AS ANTIGOS FROM LIBERACOES"_s, u"WHERE"_s + releaseRequestExpired});
+    q.setParam(u"DIAS_LIBERACOES"_s, releaseRequestDays);
+    q.open();
+    return q.value(0, u"ANTIGOS"_s).toInt();
+}
+
 int runRetention(FDConnection &connection, const QDate &limit, const QString &station,
-                 const std::function<bool(int done)> &progress, int batch, int *invitationsDeleted, int *noticesDeleted)
+                 const std::function<bool(int done)> &progress, int batch, int *invitationsDeleted, int *noticesDeleted,
+                 int *releaseRequestsDeleted)
 {
     // The run's audit row comes first, so that every batch can add to it.
     // The invitations long past go in the same transaction, counted in it,
-    // and the old e-mails, which the row has no place to count.
+    // and the old e-mails and release requests, which the row has no place
+    // to count.
     const bool invitations = connection.features().invitationRetention();
     const bool mail = connection.features().mail();
-    QString first = uR"(EXECUTE BLOCK (ESTACAO VARCHAR(30) = ?, DIAS INTEGER = ?, DIAS_AVISOS INTEGER = ?)
-RETURNS (ID INTEGER, APAGADOS INTEGER, AVISOS INTEGER)
+    const bool requests = connection.features().releaseRequests();
+    QString first = uR"(EXECUTE BLOCK (ESTACAO VARCHAR(30) = ?, DIAS INTEGER = ?, DIAS_AVISOS INTEGER = ?,
+                DIAS_LIBERACOES INTEGER = ?)
+RETURNS (ID INTEGER, APAGADOS INTEGER, AVISOS INTEGER, LIBERACOES INTEGER)
 AS
 BEGIN
   APAGADOS = 0;
-  AVISOS = 0;)"_s;
+  AVISOS = 0;
+  LIBERACOES = 0;)"_s;
+    if (requests)
+        first += uR"(
+  DELETE FROM LIBERACOES WHERE)"_s
+                 + releaseRequestExpired + uR"(;
+  LIBERACOES = ROW_COUNT;)"_s;
     if (mail)
         first += uR"(
   DELETE FROM AVISOS_EMAIL WHERE)"_s
@@ -233,12 +268,15 @@ BEGIN
   RETURNING ID INTO :ID;
   SUSPEND;
 END)"_s;
-    const QList<QVariant> audit = runInTransaction(connection, first, {station.left(30), invitationDays, noticeDays});
+    const QList<QVariant> audit = runInTransaction(connection, first,
+                                                   {station.left(30), invitationDays, noticeDays, releaseRequestDays});
     const int auditId = audit.at(0).toInt();
     if (invitationsDeleted)
         *invitationsDeleted = audit.at(1).toInt();
     if (noticesDeleted)
         *noticesDeleted = audit.at(2).toInt();
+    if (releaseRequestsDeleted)
+        *releaseRequestsDeleted = audit.at(3).toInt();
 
     // The visitors are walked in document order from where the last batch
     // stopped, so no batch reads again what an earlier one passed over.

@@ -28,6 +28,9 @@ inline constexpr int invitationDays = 90;
 // An e-mail of the outbox (sent, failed or never sent) is kept this many
 // days after it was written: long enough to tell a host why nothing came.
 inline constexpr int noticeDays = 90;
+// A desk's request that a host release a visitor is kept this many days
+// after it was asked, whatever the answer: the record of who answered what.
+inline constexpr int releaseRequestDays = 90;
 
 // Whether the database holds the objects the privacy work writes to (the
 // audit table, its key and the pseudonym numbering); a database of an older
@@ -63,7 +66,10 @@ struct Anonymised
 // guest; an e-mail sent to the guest loses its address and the server's
 // answer (which may quote it), while a host's arrival notice keeps the
 // host's (unless the guest gave that address); one not sent yet is never
-// sent (EXPIRADO). Throws
+// sent (EXPIRADO). Where the database keeps release requests, the person's
+// requests (LIBERACOES, by document) take the same pseudonym, are named
+// "ANONIMIZADO" and lose the company and the photo; a person known only by
+// such a request is anonymised too. Throws
 // BadgeOut when a visit of the document still has its badge out, and
 // DatabaseError on failure (nothing changed then).
 Anonymised anonymise(FDConnection &connection, const QString &document, const QString &station);
@@ -85,6 +91,10 @@ int countExpiredInvitations(FDConnection &connection);
 // ago (0 on a database without e-mail).
 int countOldNotices(FDConnection &connection);
 
+// Release requests a retention run would delete now: asked more than
+// releaseRequestDays ago (0 on a database without them).
+int countOldReleaseRequests(FDConnection &connection);
+
 // A retention run: anonymises the visitors countOlderThan() counts, at most
 // `batch` per transaction. After each batch it calls `progress` with the
 // number anonymised so far; when that answers false the run stops there
@@ -97,10 +107,13 @@ int countOldNotices(FDConnection &connection);
 // counts, with their uses, and counts them in that row (CONVITES_APAGADOS);
 // their number goes to *invitationsDeleted when given. The e-mails
 // countOldNotices() counts go in that transaction too (the audit row has no
-// place for them); their number goes to *noticesDeleted when given.
+// place for them); their number goes to *noticesDeleted when given. So do
+// the release requests countOldReleaseRequests() counts, their number to
+// *releaseRequestsDeleted.
 int runRetention(FDConnection &connection, const QDate &limit, const QString &station,
                  const std::function<bool(int done)> &progress, int batch = retentionBatch,
-                 int *invitationsDeleted = nullptr, int *noticesDeleted = nullptr);
+                 int *invitationsDeleted = nullptr, int *noticesDeleted = nullptr,
+                 int *releaseRequestsDeleted = nullptr);
 
 // The audit row of an export of one person's data with that many visits.
 void recordExport(FDConnection &connection, const QString &station, int visits);

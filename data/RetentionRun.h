@@ -32,6 +32,8 @@ public:
     int invitationsDeleted() const { return m_invitationsDeleted.load(); }
     // The old e-mails it deleted in that transaction.
     int noticesDeleted() const { return m_noticesDeleted.load(); }
+    // And the old release requests.
+    int releaseRequestsDeleted() const { return m_releaseRequestsDeleted.load(); }
 
     // Called on the run's own thread after each batch, before the run asks
     // whether to go on: lets a test hold the run at a known moment.
@@ -47,5 +49,6 @@ private:
     std::atomic<int> m_done{0};
     std::atomic<int> m_invitationsDeleted{0};
     std::atomic<int> m_noticesDeleted{0};
+    std::atomic<int> m_releaseRequestsDeleted{0};
     BackgroundTask m_task;   // last: it waits for the run before the rest goes
 };

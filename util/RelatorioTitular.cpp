@@ -55,7 +55,7 @@ struct Linhas
 
 namespace RelatorioTitular {
 
-Report::Layout layout(const QDateTime &emitidoEm, bool comConvites, bool comEmails)
+Report::Layout layout(const QDateTime &emitidoEm, bool comConvites, bool comEmails, bool comLiberacoes)
 {
     Report::Layout layout;
     layout.jobName = u"Dados Pessoais do Titular"_s;
@@ -125,6 +125,26 @@ Report::Layout layout(const QDateTime &emitidoEm, bool comConvites, bool comEmai
     visitas.empty = {7, {label(u"Nenhuma visita com este documento."_s, 0, 1, 196)}};
 
     layout.sections = {visitante, visitas};
+    if (comLiberacoes) {
+        // Every request that a host let the person in: when, where, whom,
+        // the answer, and the person as the desk described them.
+        Report::Section liberacoes;
+        liberacoes.title = {8, {label(u"Pedidos de liberação, do mais recente ao mais antigo"_s, 0, 1, 150, 11)}};
+        Linhas p;
+        p.add({pair(u"Pedido em:"_s, 19, u"PEDIDO_EM"_s, 0, p.t, 62),
+               pair(u"Situação:"_s, 16, u"SITUACAO"_s, 64, p.t, 40),
+               pair(u"Respondido em:"_s, 26, u"RESPONDIDO_EM"_s, 106, p.t, 90)});
+        p.add({pair(u"Portaria:"_s, 16, u"PORTARIA"_s, 0, p.t, 62),
+               pair(u"Anfitrião:"_s, 18, u"ANFITRIAO"_s, 64, p.t, 70),
+               pair(u"Local:"_s, 11, u"LOCALIDADE"_s, 136, p.t, 60)});
+        p.add({pair(u"Nome:"_s, 11, u"NOME"_s, 0, p.t, 94), pair(u"Documento:"_s, 20, u"CPF"_s, 96, p.t, 100)});
+        p.elementos += pair(u"Empresa:"_s, 16, u"EMPRESA"_s, 0, p.t, 196);
+        p.t += lineMm;
+        p.elementos.append(rule(p.t));
+        liberacoes.detail = {p.t + 1.5, p.elementos};
+        liberacoes.empty = {7, {label(u"Nenhum pedido de liberação com este documento."_s, 0, 1, 196)}};
+        layout.sections.append(liberacoes);
+    }
     if (!comConvites)
         return layout;
 
@@ -168,15 +188,18 @@ Report::Layout layout(const QDateTime &emitidoEm, bool comConvites, bool comEmai
 }
 
 void gravaPdf(const QString &path, FDQuery *titular, FDQuery *visitas, FDQuery *convites, FDQuery *avisos,
-              const QDateTime &emitidoEm)
+              FDQuery *liberacoes, const QDateTime &emitidoEm)
 {
     QFile::remove(path);
     QList<FDQuery *> datasets{titular, visitas};
+    if (liberacoes)
+        datasets.append(liberacoes);
     if (convites)
         datasets.append(convites);
     if (convites && avisos)
         datasets.append(avisos);
-    Report::Renderer renderer(layout(emitidoEm, convites != nullptr, convites && avisos), datasets);
+    Report::Renderer renderer(layout(emitidoEm, convites != nullptr, convites && avisos, liberacoes != nullptr),
+                              datasets);
     renderer.renderToPdf(path);
     if (QFileInfo(path).size() <= 0)
         throw std::runtime_error(u"Não foi possível gravar o arquivo %1"_s.arg(path).toStdString());

@@ -59,6 +59,17 @@ UtilDataModule::UtilDataModule(QObject *parent)
                                     u"FROM AVISOS_EMAIL E JOIN CONVITES C ON C.ID = E.ID_CONVITE"_s,
                                     u"WHERE C.CPF = :CPF"_s, u"ORDER BY E.CRIADO_EM DESC, E.ID DESC"_s},
                                    this);
+    // The requests that a host release the person: when and where asked,
+    // whom, how it stands and when it was answered, and the person as the
+    // desk described them.
+    qryLiberacoesTitular = new FDQuery(
+        FDConn,
+        {u"SELECT L.PEDIDO_EM, L.PORTARIA, A.NOME AS ANFITRIAO, LO.LOCALIDADE, L.SITUACAO, L.RESPONDIDO_EM,"_s,
+         u"  L.NOME, L.CPF, L.EMPRESA"_s,
+         u"FROM LIBERACOES L LEFT JOIN ANFITRIOES A ON A.ID = L.ID_ANFITRIAO"_s,
+         u"LEFT JOIN LOCALIDADES LO ON LO.ID = L.ID_LOCALIDADE"_s, u"WHERE L.CPF = :CPF"_s,
+         u"ORDER BY L.PEDIDO_EM DESC, L.ID DESC"_s},
+        this);
     qryAuditoria = new FDQuery(FDConn, {}, this);
     setAuditoriaColumns(false);
     qryAuditoria->setFetchOnDemand(200);

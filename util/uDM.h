@@ -35,6 +35,9 @@ public:
     FDQuery *qryVisitasTitular;
     FDQuery *qryConvitesTitular;
     FDQuery *qryAvisosTitular;
+    // The document's requests to a host to be let in, newest first, where
+    // the database keeps them.
+    FDQuery *qryLiberacoesTitular;
     FDQuery *qryAuditoria;
 
     // The invitations of a document, with the guest's address where the

@@ -28,13 +28,16 @@ using Util::DM;
 
 namespace {
 
-QString simulacao(int visitantes, int meses, int convites, int avisos)
+QString simulacao(int visitantes, int meses, int convites, int avisos, int liberacoes)
 {
     QString texto = u"%1 visitante(s) sem visitas há mais de %2 meses."_s.arg(visitantes).arg(meses);
     if (convites > 0)
         texto += u"\n%1 convite(s) encerrado(s) há mais de %2 dias."_s.arg(convites).arg(Privacy::invitationDays);
     if (avisos > 0)
         texto += u"\n%1 e-mail(s) registrado(s) há mais de %2 dias."_s.arg(avisos).arg(Privacy::noticeDays);
+    if (liberacoes > 0)
+        texto += u"\n%1 pedido(s) de liberação registrado(s) há mais de %2 dias."_s.arg(liberacoes)
+                     .arg(Privacy::releaseRequestDays);
     return texto;
 }
 
@@ -117,6 +120,7 @@ void TFramePrivacidade::VerificaRecursos()
         m_recursos = Privacy::objectsPresent(*DM->FDConn);
         m_convites = DM->FDConn->features().invitations();
         m_emails = m_convites && DM->FDConn->features().mail();
+        m_liberacoes = DM->FDConn->features().releaseRequests();
         DM->setConvitesTitularColumns(m_emails);
         lblSemRecursos->setVisible(!m_recursos);
         DM->setAuditoriaColumns(DM->FDConn->features().invitationRetention());
@@ -158,6 +162,7 @@ void TFramePrivacidade::LimpaTitular()
     DM->qryVisitasTitular->close();
     DM->qryConvitesTitular->close();
     DM->qryAvisosTitular->close();
+    DM->qryLiberacoesTitular->close();
     lblConvitesTitular->clear();
     for (QLabel *l : {lblNomeTitular, lblTipoTitular, lblEmpresaTitular, lblTelefoneTitular, lblRgTitular,
                       lblVectoTitular, lblVisitadoTitular, lblObsTitular})
@@ -198,10 +203,12 @@ void TFramePrivacidade::LeTitular(const QString &documento)
     FDQuery *v = DM->qryVisitasTitular;
     FDQuery *c = DM->qryConvitesTitular;
     FDQuery *e = DM->qryAvisosTitular;
+    FDQuery *l = DM->qryLiberacoesTitular;
     t->close();
     v->close();
     c->close();
     e->close();
+    l->close();
     t->setParam(u"CPF"_s, documento);
     v->setParam(u"CPF"_s, documento);
     t->open();
@@ -213,6 +220,10 @@ void TFramePrivacidade::LeTitular(const QString &documento)
     if (m_emails) {
         e->setParam(u"CPF"_s, documento);
         e->open();
+    }
+    if (m_liberacoes) {
+        l->setParam(u"CPF"_s, documento);
+        l->open();
     }
 }
 
@@ -227,7 +238,8 @@ void TFramePrivacidade::btnLocalizarTitularClick()
     }
     StandardErrorBox::run([&] {
         LeTitular(documento);
-        if (DM->qryTitular->isEmpty() && DM->qryVisitasTitular->isEmpty() && DM->qryConvitesTitular->isEmpty()) {
+        if (DM->qryTitular->isEmpty() && DM->qryVisitasTitular->isEmpty() && DM->qryConvitesTitular->isEmpty()
+            && DM->qryLiberacoesTitular->isEmpty()) {
             LimpaTitular();
             Messages::information(u"Nenhum dado encontrado para este documento."_s, this);
             return;
@@ -252,7 +264,8 @@ void TFramePrivacidade::btnExportarTitularClick()
         FDQuery *v = DM->qryVisitasTitular;
         const QDateTime emitidoEm = DM->FDConn->serverNow();
         RelatorioTitular::gravaPdf(path, DM->qryTitular, v, m_convites ? DM->qryConvitesTitular : nullptr,
-                                   m_emails ? DM->qryAvisosTitular : nullptr, emitidoEm);
+                                   m_emails ? DM->qryAvisosTitular : nullptr,
+                                   m_liberacoes ? DM->qryLiberacoesTitular : nullptr, emitidoEm);
         Privacy::recordExport(*DM->FDConn, estacao(), v->recordCount());
         MostraTitular();
         LeAuditoria();
@@ -311,6 +324,7 @@ void TFramePrivacidade::contaAntigos(std::function<void(const Contagem &contagem
             contagem->antigos = Privacy::countOlderThan(connection, contagem->limite);
             contagem->convites = Privacy::countExpiredInvitations(connection);
             contagem->avisos = Privacy::countOldNotices(connection);
+            contagem->liberacoes = Privacy::countOldReleaseRequests(connection);
         },
         [this, contagem, depois = std::move(depois)](const QString &falha) {
             pbRetencao->setRange(0, 1);
@@ -329,7 +343,7 @@ void TFramePrivacidade::btnSimularClick()
         return;
     const int meses = spnMeses->value();
     contaAntigos([this, meses](const Contagem &c) {
-        Messages::information(simulacao(c.antigos, meses, c.convites, c.avisos), this);
+        Messages::information(simulacao(c.antigos, meses, c.convites, c.avisos, c.liberacoes), this);
     });
 }
 
@@ -339,14 +353,22 @@ void TFramePrivacidade::btnRetencaoClick()
         return;
     const int meses = spnMeses->value();
     contaAntigos([this, meses](const Contagem &c) {
-        const QString contado = simulacao(c.antigos, meses, c.convites, c.avisos);
-        if (c.antigos == 0 && c.convites == 0 && c.avisos == 0) {
+        const QString contado = simulacao(c.antigos, meses, c.convites, c.avisos, c.liberacoes);
+        if (c.antigos == 0 && c.convites == 0 && c.avisos == 0 && c.liberacoes == 0) {
             Messages::information(contado, this);
             return;
         }
-        const QString apagados = c.convites > 0 && c.avisos > 0 ? u"esses convites e e-mails"_s
-                                 : c.convites > 0               ? u"esses convites"_s
-                                                                : u"esses e-mails"_s;
+        // With no visitor to anonymise, what goes, named as a list: "esses
+        // convites, e-mails e pedidos de liberação".
+        QStringList nomes;
+        if (c.convites > 0)
+            nomes += u"convites"_s;
+        if (c.avisos > 0)
+            nomes += u"e-mails"_s;
+        if (c.liberacoes > 0)
+            nomes += u"pedidos de liberação"_s;
+        const QString ultimo = nomes.isEmpty() ? QString() : nomes.takeLast();
+        const QString apagados = u"esses "_s + (nomes.isEmpty() ? ultimo : nomes.join(u", "_s) + u" e "_s + ultimo);
         const QString pergunta = c.antigos > 0 ? u"\nAnonimizar definitivamente os dados deles?\n"_s
                                                : u"\nApagar definitivamente %1?\n"_s.arg(apagados);
         if (!Messages::confirm(contado + pergunta + u"Esta operação não pode ser desfeita."_s, this))
@@ -388,5 +410,7 @@ void TFramePrivacidade::retencaoTerminou(int feitos, const QString &falha)
         feito += u"%1 convite(s) apagado(s).\n"_s.arg(m_retencao.invitationsDeleted());
     if (m_retencao.noticesDeleted() > 0)
         feito += u"%1 e-mail(s) apagado(s).\n"_s.arg(m_retencao.noticesDeleted());
+    if (m_retencao.releaseRequestsDeleted() > 0)
+        feito += u"%1 pedido(s) de liberação apagado(s).\n"_s.arg(m_retencao.releaseRequestsDeleted());
     Messages::information(feito + vestigiosMessage(), this);
 }

@@ -45,7 +45,7 @@ private:
     void LimpaTitular();
     void MostraTitular();
     // Reads the visitor row, the visits, the invitations and their e-mails
-    // of a document.
+    // and the release requests of a document.
     void LeTitular(const QString &documento);
     void atualizaBotoes();
     void retencaoAvancou(int feitos);
@@ -53,13 +53,14 @@ private:
     // A count in the background, under the busy pointer of the tab.
     void emSegundoPlano(BackgroundTask::Work trabalho, BackgroundTask::Done depois);
     // What a retention run would do now, counted in the background: the
-    // visitors it would anonymise, the invitations and the e-mails it would
-    // delete.
+    // visitors it would anonymise, the invitations, the e-mails and the
+    // release requests it would delete.
     struct Contagem
     {
         int antigos = 0;
         int convites = 0;
         int avisos = 0;
+        int liberacoes = 0;
         QDate limite;
     };
     void contaAntigos(std::function<void(const Contagem &contagem)> depois);
@@ -68,6 +69,7 @@ private:
     bool m_recursos = false;
     bool m_convites = false;   // the database keeps invitations
     bool m_emails = false;   // and e-mail
+    bool m_liberacoes = false;   // the database keeps release requests
     QString m_documento;   // of the person shown; empty when none
     QString m_nome;
     // Last: their ends wait for the work under way before the rest goes.

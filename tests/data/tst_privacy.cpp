@@ -1,7 +1,9 @@
 // Anonymisation of one person and retention runs on real databases: what
-// changes and what stays (the guest's e-mail address and e-mails included),
-// refusals, batches and cancellation, the audit, old e-mails deleted, and
-// databases of older releases without the privacy objects or the e-mail.
+// changes and what stays (the guest's e-mail address and e-mails, and the
+// requests that a host release the person, included), refusals, batches and
+// cancellation, the audit, old e-mails and release requests deleted, and
+// databases of older releases without the privacy objects, the e-mail or the
+// release requests.
 #include "../support/DataFixture.h"
 
 #include "data/FDConnection.h"
@@ -13,6 +15,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -321,6 +324,92 @@ private slots:
         QCOMPARE(select(u"SELECT COUNT(*) FROM CONVITES"_s), QList<QStringList>{{u"0"_s}});
     }
 
+    // A request that a host release a visitor is the record of who answered
+    // what and when: kept 90 days after it was asked, whatever the answer,
+    // then deleted by a retention run in its first transaction. The audit
+    // row has no column for them. A visitor the run anonymises takes their
+    // recent requests along.
+    void retentionDeletesReleaseRequestsOlderThan90Days()
+    {
+        start();
+        visitor(u"ONTEM"_s, u"ONTEM"_s);
+        visit(u"ONTEM"_s, QDate(2020, 3, 10), 3);
+        execute({u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SRA. LIMA', 1)"_s});
+        const QList<std::tuple<QString, QString, QString>> requests{
+            {u"ONTEM"_s, u"-1 DAY"_s, u"LIBERADO"_s},
+            {u"QUASE"_s, u"-2159 HOUR"_s, u"RECUSADO"_s},   // 90 days less an hour: kept
+            {u"PASSOU"_s, u"-2161 HOUR"_s, u"EXPIRADO"_s},   // an hour more: deleted
+            {u"ANTIGO"_s, u"-400 DAY"_s, u"LIBERADO"_s}};   // deleted
+        for (const auto &[nome, idade, situacao] : requests)
+            execute({u"INSERT INTO LIBERACOES (ID_ANFITRIAO, ID_LOCALIDADE, PORTARIA, NOME, CPF, PEDIDO_EM, "_s
+                     u"EXPIRA_EM, SITUACAO, RESPONDIDO_EM) VALUES (1, 1, 'PORTARIA SUL', '%1', '%1', "_s
+                     u"DATEADD(%2 TO CURRENT_TIMESTAMP), DATEADD(%2 TO CURRENT_TIMESTAMP), '%3', "_s
+                     u"DATEADD(%2 TO CURRENT_TIMESTAMP))"_s.arg(nome, idade, situacao)});
+        QCOMPARE(Privacy::countOldReleaseRequests(conn()), 2);
+
+        int invitations = -1, notices = -1, released = -1;
+        QCOMPARE(Privacy::runRetention(conn(), Privacy::retentionLimit(conn(), 12), u"PORTARIA NORTE"_s, {},
+                                       Privacy::retentionBatch, &invitations, &notices, &released),
+                 1);
+        QCOMPARE(released, 2);
+        QCOMPARE(notices, 0);
+        QCOMPARE(invitations, 0);
+        QCOMPARE(select(u"SELECT NOME, CPF, SITUACAO FROM LIBERACOES ORDER BY PEDIDO_EM"_s),
+                 (QList<QStringList>{{u"QUASE"_s, u"QUASE"_s, u"RECUSADO"_s},
+                                     {u"ANONIMIZADO"_s, u"ANON-1"_s, u"LIBERADO"_s}}));
+        QCOMPARE(select(u"SELECT OPERACAO, QUANTIDADE, CONVITES_APAGADOS FROM AUDITORIA_PRIVACIDADE"_s),
+                 (QList<QStringList>{{u"RETENCAO"_s, u"1"_s, u"0"_s}}));
+        QCOMPARE(Privacy::countOldReleaseRequests(conn()), 0);
+    }
+
+    // A database made before the release requests (or with the table but
+    // not yet the steps that make it work): a person is anonymised and a
+    // retention run goes as before; nothing counts, changes or deletes a
+    // request, even an old one in a table the programs do not use yet.
+    void withoutReleaseRequestsAnonymisingAndRetentionWorkAsBefore_data()
+    {
+        QTest::addColumn<QString>("beforeStep");
+        QTest::addColumn<bool>("table");
+        QTest::newRow("no release request steps") << u"0060"_s << false;
+        QTest::newRow("the table without its trigger") << u"0061"_s << true;
+        QTest::newRow("no tie to the visit yet") << u"0063"_s << true;
+    }
+
+    void withoutReleaseRequestsAnonymisingAndRetentionWorkAsBefore()
+    {
+        QFETCH(QString, beforeStep);
+        QFETCH(bool, table);
+        start(beforeStep);
+        QVERIFY(!conn().features().releaseRequests());
+        visitor(u"12345678900"_s, u"HELOÍSA BRANDÃO"_s);
+        visit(u"12345678900"_s, QDate(2020, 3, 10), 3);
+        visitor(u"777"_s, u"JOANA PIRES"_s);
+        visit(u"777"_s, QDate::currentDate(), 4);
+        execute({u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SRA. LIMA', 1)"_s,
+                 u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, CPF, DATA_INICIO, DATA_FIM, ENTRADAS) "_s
+                 u"VALUES (1, 1, 'TEODORO MACIEL', '55566677788', '2020-03-10', '2020-03-12', 1)"_s});
+        if (table)
+            execute({u"INSERT INTO LIBERACOES (ID, ID_ANFITRIAO, ID_LOCALIDADE, NOME, CPF, EMPRESA, PEDIDO_EM, "_s
+                     u"EXPIRA_EM, SITUACAO) VALUES (1, 1, 1, 'JOANA PIRES', '777', 'ÔMEGA', '2020-01-01 10:00:00', "_s
+                     u"'2020-01-01 10:02:00', 'RECUSADO')"_s});
+        const auto requestsBefore = table ? select(u"SELECT * FROM LIBERACOES"_s) : QList<QStringList>();
+
+        QCOMPARE(Privacy::anonymise(conn(), u"777"_s, u"PORTARIA LESTE"_s).pseudonym, u"ANON-1"_s);
+        QCOMPARE(Privacy::anonymise(conn(), u"55566677788"_s, u"PORTARIA LESTE"_s).pseudonym, u"ANON-2"_s);
+        QCOMPARE(select(u"SELECT NOME, CPF FROM CONVITES"_s), (QList<QStringList>{{u"ANONIMIZADO"_s, u"ANON-2"_s}}));
+        QCOMPARE(Privacy::countOldReleaseRequests(conn()), 0);
+        int invitations = -1, notices = -1, released = -1;
+        QCOMPARE(Privacy::runRetention(conn(), Privacy::retentionLimit(conn(), 12), u"PORTARIA NORTE"_s, {},
+                                       Privacy::retentionBatch, &invitations, &notices, &released),
+                 1);
+        QCOMPARE(invitations, 1);
+        QCOMPARE(released, 0);
+        QCOMPARE(select(u"SELECT CPF FROM VISITANTES ORDER BY CPF"_s),
+                 (QList<QStringList>{{u"ANON-1"_s}, {u"ANON-3"_s}}));
+        if (table)
+            QCOMPARE(select(u"SELECT * FROM LIBERACOES"_s), requestsBefore);
+    }
+
     // Before the audit can count them, a run leaves the invitations alone.
     void withoutTheAuditColumnARunKeepsTheInvitations()
     {
@@ -406,6 +495,67 @@ private slots:
                  QList<QStringList>{{u"0"_s}});
     }
 
+    // A person's requests that a host let them in name them as the desk
+    // saw them: anonymised with the person in the same transaction, under
+    // the same pseudonym (as the visits), named ANONIMIZADO, without company
+    // or photo. Who was asked, where, when and what was answered stays, and
+    // the visit a release let in stays tied to it. A person known only by
+    // a request (refused, so never come in) is anonymised too. Other
+    // people's requests stay as they were.
+    void anonymisingAPersonAnonymisesTheirReleaseRequests()
+    {
+        start();
+        visitor(u"12345678900"_s, u"HELOÍSA BRANDÃO"_s);
+        visit(u"12345678900"_s, QDate(2026, 3, 10), 3);
+        execute({u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SRA. LIMA', 1)"_s,
+                 u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SR. PRADO', 2)"_s,
+                 // 1: released, and the visit it let in.
+                 u"INSERT INTO LIBERACOES (ID_ANFITRIAO, ID_LOCALIDADE, PORTARIA, NOME, CPF, EMPRESA, FOTO, "_s
+                 u"PEDIDO_EM, EXPIRA_EM, SITUACAO, RESPONDIDO_EM, ID_VISITA) SELECT 1, 1, 'PORTARIA SUL', "_s
+                 u"'HELOÍSA BRANDÃO', '12345678900', 'VIDRAÇARIA ÔMEGA', x'FFD8FFE000104A464946', "_s
+                 u"'2026-03-10 09:01:00', '2026-03-10 09:03:00', 'LIBERADO', '2026-03-10 09:02:10', MAX(ID) "_s
+                 u"FROM VISITAS"_s,
+                 // 2: refused, the photo still kept.
+                 u"INSERT INTO LIBERACOES (ID_ANFITRIAO, ID_LOCALIDADE, PORTARIA, NOME, CPF, EMPRESA, FOTO, "_s
+                 u"PEDIDO_EM, EXPIRA_EM, SITUACAO, RESPONDIDO_EM) VALUES (2, 2, 'PORTARIA NORTE', 'HELOISA B.', "_s
+                 u"'12345678900', 'ÔMEGA', x'FFD8FFE1', '2026-04-02 17:40:00', '2026-04-02 17:42:00', 'RECUSADO', "_s
+                 u"'2026-04-02 17:40:31')"_s,
+                 // 3: another visitor's, waiting.
+                 u"INSERT INTO LIBERACOES (ID_ANFITRIAO, ID_LOCALIDADE, PORTARIA, NOME, CPF, EMPRESA, FOTO, "_s
+                 u"EXPIRA_EM) VALUES (1, 1, 'PORTARIA SUL', 'OUTRA PESSOA', '999', 'OUTRA EMPRESA', x'FFD8FFE2', "_s
+                 u"DATEADD(120 SECOND TO CURRENT_TIMESTAMP))"_s,
+                 // 4: someone refused, never come in, known by nothing else.
+                 u"INSERT INTO LIBERACOES (ID_ANFITRIAO, ID_LOCALIDADE, PORTARIA, NOME, CPF, EMPRESA, FOTO, "_s
+                 u"PEDIDO_EM, EXPIRA_EM, SITUACAO, RESPONDIDO_EM) VALUES (2, 2, 'PORTARIA NORTE', "_s
+                 u"'TEODORO MACIEL', '55566677788', 'PIANOS MACIEL', x'FFD8FFE3', '2026-05-01 08:00:00', "_s
+                 u"'2026-05-01 08:02:00', 'RECUSADO', '2026-05-01 08:00:50')"_s});
+        const QString kept = u"SELECT ID, ID_ANFITRIAO, ID_LOCALIDADE, PORTARIA, PEDIDO_EM, EXPIRA_EM, SITUACAO, "_s
+                             u"RESPONDIDO_EM, ID_VISITA FROM LIBERACOES ORDER BY ID"_s;
+        const auto keptBefore = select(kept);
+        const auto otherBefore = select(u"SELECT * FROM LIBERACOES WHERE ID = 3"_s);
+        QCOMPARE(select(u"SELECT COUNT(*) FROM LIBERACOES WHERE ID_VISITA IS NOT NULL"_s),
+                 QList<QStringList>{{u"1"_s}});
+
+        const Privacy::Anonymised done = Privacy::anonymise(conn(), u"12345678900"_s, u"PORTARIA LESTE"_s);
+        QCOMPARE(done.pseudonym, u"ANON-1"_s);
+        const Privacy::Anonymised onlyAsked = Privacy::anonymise(conn(), u"55566677788"_s, u"PORTARIA LESTE"_s);
+        QCOMPARE(onlyAsked.pseudonym, u"ANON-2"_s);
+        QCOMPARE(onlyAsked.visits, 0);
+
+        QCOMPARE(select(u"SELECT ID, CPF, NOME, EMPRESA, FOTO FROM LIBERACOES WHERE ID <> 3 ORDER BY ID"_s),
+                 (QList<QStringList>{{u"1"_s, u"ANON-1"_s, u"ANONIMIZADO"_s, u"<null>"_s, u"<null>"_s},
+                                     {u"2"_s, u"ANON-1"_s, u"ANONIMIZADO"_s, u"<null>"_s, u"<null>"_s},
+                                     {u"4"_s, u"ANON-2"_s, u"ANONIMIZADO"_s, u"<null>"_s, u"<null>"_s}}));
+        QCOMPARE(select(kept), keptBefore);
+        QCOMPARE(select(u"SELECT * FROM LIBERACOES WHERE ID = 3"_s), otherBefore);
+        // The visit the release let in carries the same pseudonym.
+        QCOMPARE(select(u"SELECT V.CPF FROM LIBERACOES L JOIN VISITAS V ON V.ID = L.ID_VISITA"_s),
+                 QList<QStringList>{{u"ANON-1"_s}});
+        QCOMPARE(
+            select(u"SELECT OPERACAO, PSEUDONIMO, QUANTIDADE FROM AUDITORIA_PRIVACIDADE ORDER BY ID"_s),
+            (QList<QStringList>{{u"ANONIMIZACAO"_s, u"ANON-1"_s, u"1"_s}, {u"ANONIMIZACAO"_s, u"ANON-2"_s, u"0"_s}}));
+    }
+
     void aPersonWithABadgeOutIsRefusedAndNothingChanges()
     {
         start();
@@ -418,9 +568,14 @@ private slots:
                  u"EMAIL) VALUES (1, 1, 'JOANA PIRES', '777', '2026-02-03', '2026-02-03', 1, 'joana@fora.exemplo')"_s,
                  u"INSERT INTO AVISOS_EMAIL (DESTINO, ASSUNTO, CORPO, TIPO, ID_ANFITRIAO, ID_CONVITE) "_s
                  u"VALUES ('joana@fora.exemplo', 'Convite de SRA. LIMA', 'JOANA PIRES, seu código: 1234-5678', "_s
-                 u"'CONVITE', 1, 1)"_s});
+                 u"'CONVITE', 1, 1)"_s,
+                 // And the request that let her in.
+                 u"INSERT INTO LIBERACOES (ID_ANFITRIAO, ID_LOCALIDADE, PORTARIA, NOME, CPF, EMPRESA, FOTO, "_s
+                 u"EXPIRA_EM, SITUACAO, RESPONDIDO_EM) VALUES (1, 1, 'PORTARIA SUL', 'JOANA PIRES', '777', "_s
+                 u"'ÔMEGA', x'FFD8FFE0', CURRENT_TIMESTAMP, 'LIBERADO', CURRENT_TIMESTAMP)"_s});
         const auto before = select(u"SELECT * FROM VISITANTES"_s) + select(u"SELECT * FROM VISITAS"_s)
-                            + select(u"SELECT * FROM CONVITES"_s) + select(u"SELECT * FROM AVISOS_EMAIL"_s);
+                            + select(u"SELECT * FROM CONVITES"_s) + select(u"SELECT * FROM AVISOS_EMAIL"_s)
+                            + select(u"SELECT * FROM LIBERACOES"_s);
         try {
             Privacy::anonymise(conn(), u"777"_s, u"PORTARIA LESTE"_s);
             QFAIL("a visitor inside was anonymised");
@@ -428,7 +583,8 @@ private slots:
             QCOMPARE(e.badge(), 12);
         }
         QCOMPARE(select(u"SELECT * FROM VISITANTES"_s) + select(u"SELECT * FROM VISITAS"_s)
-                     + select(u"SELECT * FROM CONVITES"_s) + select(u"SELECT * FROM AVISOS_EMAIL"_s),
+                     + select(u"SELECT * FROM CONVITES"_s) + select(u"SELECT * FROM AVISOS_EMAIL"_s)
+                     + select(u"SELECT * FROM LIBERACOES"_s),
                  before);
         QCOMPARE(select(u"SELECT COUNT(*) FROM AUDITORIA_PRIVACIDADE"_s), QList<QStringList>{{u"0"_s}});
     }

@@ -1,7 +1,8 @@
 // The utility's privacy tab on a real database: one person's data found,
-// exported (with the e-mails about a guest) and anonymised, the retention
-// run (old e-mails included), and databases without the privacy objects or
-// without the e-mail.
+// exported (with the e-mails about a guest and the requests that a host let
+// the person in) and anonymised, the retention run (old e-mails and release
+// requests included), and databases without the privacy objects, without
+// the e-mail or without the release requests.
 #include "../support/UtilFixture.h"
 
 #include "data/FDConnection.h"
@@ -467,6 +468,188 @@ private slots:
                               u"Esta operação não pode ser desfeita."_s,
                               u"Dados anonimizados.\n"_s + TFramePrivacidade::vestigiosMessage()}));
         QCOMPARE(rows(u"SELECT NOME, CPF FROM CONVITES"_s), (QList<QStringList>{{u"ANONIMIZADO"_s, u"ANON-1"_s}}));
+
+        m_answerer->clear();
+        QTest::mouseClick(tab->btnSimular, Qt::LeftButton);
+        QTRY_COMPARE(m_answerer->texts(), QStringList{u"0 visitante(s) sem visitas há mais de 24 meses."_s});
+    }
+
+    // Someone the gatehouse asked a host about, refused and never let in, is
+    // known only by those requests: found, exported with them (when asked,
+    // where, whom, the answer and when it came, the person as the desk
+    // described them), newest first, without anyone else's; anonymised with
+    // the rest.
+    void aPersonsReleaseRequestsAreExportedAndAnonymised()
+    {
+        start();
+        sql({u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SRA. CLARA', 2)"_s,
+             u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SR. DIAS', 1)"_s,
+             u"INSERT INTO LIBERACOES (ID_ANFITRIAO, ID_LOCALIDADE, PORTARIA, NOME, CPF, EMPRESA, FOTO, PEDIDO_EM, "_s
+             u"EXPIRA_EM, SITUACAO, RESPONDIDO_EM) VALUES (1, 2, 'PORTARIA NORTE', 'TEODORO MACIEL', '55566677788', "_s
+             u"'PIANOS MACIEL', x'FFD8FFE0', '2026-11-02 09:10:00', '2026-11-02 09:12:00', 'RECUSADO', "_s
+             u"'2026-11-02 09:11:05')"_s,
+             u"INSERT INTO LIBERACOES (ID_ANFITRIAO, ID_LOCALIDADE, PORTARIA, NOME, CPF, PEDIDO_EM, EXPIRA_EM, "_s
+             u"SITUACAO, RESPONDIDO_EM) VALUES (2, 1, 'PORTARIA SUL', 'TEODORO M.', '55566677788', "_s
+             u"'2026-11-20 18:30:00', '2026-11-20 18:32:00', 'EXPIRADO', '2026-11-20 18:32:00')"_s,
+             u"INSERT INTO LIBERACOES (ID_ANFITRIAO, ID_LOCALIDADE, PORTARIA, NOME, CPF, EMPRESA, PEDIDO_EM, "_s
+             u"EXPIRA_EM, SITUACAO, RESPONDIDO_EM) VALUES (1, 2, 'PORTARIA LESTE', 'OUTRA PESSOA', '999', "_s
+             u"'OUTRA EMPRESA', '2026-11-05 07:00:00', '2026-11-05 07:02:00', 'LIBERADO', '2026-11-05 07:00:40')"_s});
+        TFramePrivacidade *tab = privacyTab();
+        type(tab->txtTitular, u"555.666.777-88"_s);
+        QTest::mouseClick(tab->btnLocalizarTitular, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts(), QStringList());
+        QCOMPARE(tab->lblNomeTitular->text(), u"Nome: (sem cadastro de visitante)"_s);
+        QVERIFY(tab->btnExportarTitular->isEnabled());
+
+        const QString pdf = m_data->database().folder() + u"/pedidos.pdf"_s;
+        m_answerer->chooseFile(pdf);
+        QTest::mouseClick(tab->btnExportarTitular, Qt::LeftButton);
+        // The file dialog, then the one message.
+        QCOMPARE(m_answerer->texts().mid(1), QStringList{u"Dados exportados para %1."_s.arg(pdf)});
+        // A caption and its value one blank apart, whatever room the layout
+        // left between them.
+        const QString text = pdfText(pdf).simplified();
+        for (const QString &expected :
+             {u"Pedidos de liberação, do mais recente ao mais antigo"_s, u"Pedido em: 02/11/2026 09:10:00"_s,
+              u"Respondido em: 02/11/2026 09:11:05"_s, u"Situação: RECUSADO"_s, u"Portaria: PORTARIA NORTE"_s,
+              u"Anfitrião: SRA. CLARA"_s, u"Pedido em: 20/11/2026 18:30:00"_s, u"Respondido em: 20/11/2026 18:32:00"_s,
+              u"Situação: EXPIRADO"_s, u"Portaria: PORTARIA SUL"_s, u"Anfitrião: SR. DIAS"_s, u"TEODORO MACIEL"_s,
+              u"TEODORO M."_s, u"PIANOS MACIEL"_s, u"ADMINISTRAÇÃO"_s})
+            QVERIFY2(text.contains(expected), qPrintable(expected + u"\n"_s + text));
+        for (const QString &foreign :
+             {u"OUTRA PESSOA"_s, u"OUTRA EMPRESA"_s, u"PORTARIA LESTE"_s, u"05/11/2026"_s, u"LIBERADO"_s})
+            QVERIFY2(!text.contains(foreign), qPrintable(foreign + u"\n"_s + text));
+        QVERIFY2(text.indexOf(u"20/11/2026 18:30:00"_s) < text.indexOf(u"02/11/2026 09:10:00"_s), qPrintable(text));
+
+        m_answerer->clear();
+        m_answerer->answerWith(QMessageBox::Yes);
+        QTest::mouseClick(tab->btnAnonimizarTitular, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts().last(), u"Dados anonimizados.\n"_s + TFramePrivacidade::vestigiosMessage());
+        QCOMPARE(
+            rows(u"SELECT CPF, NOME, EMPRESA, FOTO, PORTARIA, SITUACAO FROM LIBERACOES ORDER BY ID"_s),
+            (QList<QStringList>{
+                {u"ANON-1"_s, u"ANONIMIZADO"_s, u"<null>"_s, u"<null>"_s, u"PORTARIA NORTE"_s, u"RECUSADO"_s},
+                {u"ANON-1"_s, u"ANONIMIZADO"_s, u"<null>"_s, u"<null>"_s, u"PORTARIA SUL"_s, u"EXPIRADO"_s},
+                {u"999"_s, u"OUTRA PESSOA"_s, u"OUTRA EMPRESA"_s, u"<null>"_s, u"PORTARIA LESTE"_s, u"LIBERADO"_s}}));
+        // Found no more.
+        m_answerer->clear();
+        type(tab->txtTitular, u"55566677788"_s);
+        QTest::mouseClick(tab->btnLocalizarTitular, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts(), QStringList{u"Nenhum dado encontrado para este documento."_s});
+    }
+
+    // Release requests asked more than 90 days ago go with a retention run,
+    // which says how many in its simulation, its question and its result; a
+    // run with only those to delete still runs.
+    void retentionDeletesOldReleaseRequests_data()
+    {
+        QTest::addColumn<bool>("withOthers");
+        QTest::addColumn<QString>("counted");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("done");
+        QTest::newRow("only release requests")
+            << false
+            << u"0 visitante(s) sem visitas há mais de 24 meses.\n"_s
+               u"2 pedido(s) de liberação registrado(s) há mais de 90 dias."_s
+            << u"Apagar definitivamente esses pedidos de liberação?"_s
+            << u"0 visitante(s) anonimizado(s).\n2 pedido(s) de liberação apagado(s).\n"_s;
+        QTest::newRow("with an invitation and an e-mail")
+            << true
+            << u"0 visitante(s) sem visitas há mais de 24 meses.\n"_s
+               u"1 convite(s) encerrado(s) há mais de 90 dias.\n"_s
+               u"1 e-mail(s) registrado(s) há mais de 90 dias.\n"_s
+               u"2 pedido(s) de liberação registrado(s) há mais de 90 dias."_s
+            << u"Apagar definitivamente esses convites, e-mails e pedidos de liberação?"_s
+            << u"0 visitante(s) anonimizado(s).\n1 convite(s) apagado(s).\n1 e-mail(s) apagado(s).\n"_s
+               u"2 pedido(s) de liberação apagado(s).\n"_s;
+    }
+
+    void retentionDeletesOldReleaseRequests()
+    {
+        QFETCH(bool, withOthers);
+        QFETCH(QString, counted);
+        QFETCH(QString, question);
+        QFETCH(QString, done);
+        start();
+        sql({u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE, EMAIL) VALUES ('SRA. CLARA', 2, 'clara@predio.exemplo')"_s});
+        for (const auto &[nome, idade] : QList<std::pair<QString, QString>>{
+                 {u"RECENTE"_s, u"-89 DAY"_s}, {u"VELHO"_s, u"-91 DAY"_s}, {u"MUITO VELHO"_s, u"-3 YEAR"_s}})
+            sql({u"INSERT INTO LIBERACOES (ID_ANFITRIAO, ID_LOCALIDADE, PORTARIA, NOME, CPF, PEDIDO_EM, EXPIRA_EM, "_s
+                 u"SITUACAO, RESPONDIDO_EM) VALUES (1, 2, 'PORTARIA NORTE', '%1', '123', "_s
+                 u"DATEADD(%2 TO CURRENT_TIMESTAMP), DATEADD(%2 TO CURRENT_TIMESTAMP), 'LIBERADO', "_s
+                 u"DATEADD(%2 TO CURRENT_TIMESTAMP))"_s.arg(nome, idade)});
+        if (withOthers)
+            sql({u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, DATA_INICIO, DATA_FIM, ENTRADAS) "_s
+                 u"VALUES (1, 2, 'VENCIDO', '2024-01-01', '2024-01-01', 1)"_s,
+                 u"INSERT INTO AVISOS_EMAIL (DESTINO, ASSUNTO, TIPO, ID_ANFITRIAO, CRIADO_EM, SITUACAO) "_s
+                 u"VALUES ('clara@predio.exemplo', 'VELHO', 'CONFIRMACAO', 1, DATEADD(-91 DAY TO CURRENT_TIMESTAMP), "_s
+                 u"'ENVIADO')"_s});
+        TFramePrivacidade *tab = privacyTab();
+        QTest::mouseClick(tab->btnSimular, Qt::LeftButton);
+        QTRY_COMPARE(m_answerer->texts(), QStringList{counted});
+
+        m_answerer->clear();
+        m_answerer->answerWith(QMessageBox::Yes);
+        QTest::mouseClick(tab->btnRetencao, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(m_answerer->texts().size() == 2, 60000);
+        QCOMPARE(m_answerer->texts(),
+                 (QStringList{counted + u"\n"_s + question + u"\nEsta operação não pode ser desfeita."_s,
+                              done + TFramePrivacidade::vestigiosMessage()}));
+        QTRY_VERIFY(!tab->retencaoEmAndamento());
+        QCOMPARE(rows(u"SELECT NOME FROM LIBERACOES"_s), QList<QStringList>{{u"RECENTE"_s}});
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM CONVITES"_s) + rows(u"SELECT COUNT(*) FROM AVISOS_EMAIL"_s),
+                 (QList<QStringList>{{u"0"_s}, {u"0"_s}}));
+    }
+
+    // Without the release requests' steps (or with the table but not the
+    // steps that make it work) a person is found, exported and anonymised,
+    // and the retention run counted, as before: no section for requests, and
+    // a request in a table the programs do not use yet is neither counted
+    // nor changed.
+    void aDatabaseWithoutReleaseRequestsExportsAndAnonymisesAsBefore_data()
+    {
+        QTest::addColumn<QString>("beforeStep");
+        QTest::addColumn<bool>("table");
+        QTest::newRow("no release request steps") << u"0060"_s << false;
+        QTest::newRow("the table without its trigger") << u"0061"_s << true;
+    }
+
+    void aDatabaseWithoutReleaseRequestsExportsAndAnonymisesAsBefore()
+    {
+        QFETCH(QString, beforeStep);
+        QFETCH(bool, table);
+        start(true, beforeStep);
+        sql({u"INSERT INTO VISITANTES (CPF, NOME, ID_LOCAL_VISITADO) VALUES ('4455', 'ROSA AMARAL', 1)"_s,
+             u"INSERT INTO VISITAS (CPF, ID_LOCAL_VISITADO, DATA_VISITA, CRACHA, SITUACAO_CRACHA, PORTARIA) "_s
+             u"VALUES ('4455', 1, CURRENT_DATE, 17, 'FECHADO', 'PORTARIA SUL')"_s,
+             u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SRA. CLARA', 2)"_s});
+        if (table)
+            sql({u"INSERT INTO LIBERACOES (ID, ID_ANFITRIAO, ID_LOCALIDADE, PORTARIA, NOME, CPF, PEDIDO_EM, "_s
+                 u"EXPIRA_EM, SITUACAO) VALUES (1, 1, 2, 'PORTARIA NORTE', 'ROSA AMARAL', '4455', "_s
+                 u"'2020-01-01 10:00:00', '2020-01-01 10:02:00', 'RECUSADO')"_s});
+        TFramePrivacidade *tab = privacyTab();
+        type(tab->txtTitular, u"4455"_s);
+        QTest::mouseClick(tab->btnLocalizarTitular, Qt::LeftButton);
+        QCOMPARE(tab->lblNomeTitular->text(), u"Nome: ROSA AMARAL"_s);
+        const QString pdf = m_data->database().folder() + u"/rosa.pdf"_s;
+        m_answerer->chooseFile(pdf);
+        QTest::mouseClick(tab->btnExportarTitular, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts().mid(1), QStringList{u"Dados exportados para %1."_s.arg(pdf)});
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(u"PORTARIA SUL"_s), qPrintable(text));
+        QVERIFY2(!text.contains(u"liberação"_s), qPrintable(text));
+        QVERIFY2(!text.contains(u"PORTARIA NORTE"_s), qPrintable(text));
+
+        m_answerer->clear();
+        m_answerer->answerWith(QMessageBox::Yes);
+        QTest::mouseClick(tab->btnAnonimizarTitular, Qt::LeftButton);
+        QCOMPARE(m_answerer->texts(),
+                 (QStringList{u"Anonimizar definitivamente os dados de ROSA AMARAL?\n"_s
+                              u"Esta operação não pode ser desfeita."_s,
+                              u"Dados anonimizados.\n"_s + TFramePrivacidade::vestigiosMessage()}));
+        QCOMPARE(rows(u"SELECT CPF, NOME FROM VISITANTES"_s), (QList<QStringList>{{u"ANON-1"_s, u"ANONIMIZADO"_s}}));
+        if (table)
+            QCOMPARE(rows(u"SELECT CPF, NOME FROM LIBERACOES"_s), (QList<QStringList>{{u"4455"_s, u"ROSA AMARAL"_s}}));
 
         m_answerer->clear();
         QTest::mouseClick(tab->btnSimular, Qt::LeftButton);
