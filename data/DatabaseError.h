@@ -17,6 +17,18 @@ public:
     const QString &message() const { return m_message; }
     int sqlCode() const { return m_sqlCode; }
 
+    // Another transaction changed the same row first (an update conflict, a
+    // lock conflict, a deadlock): the row is theirs, not a fault.
+    bool isConcurrentWrite() const
+    {
+        if (m_sqlCode == -913 || m_sqlCode == -901)
+            return true;
+        for (const char *sign : {"update conflict", "lock conflict", "deadlock"})
+            if (m_message.contains(QLatin1StringView(sign), Qt::CaseInsensitive))
+                return true;
+        return false;
+    }
+
 private:
     QString m_message;
     int m_sqlCode;

@@ -95,10 +95,7 @@ bool claim(FDConnection &connection, const Mail &mail)
     } catch (const DatabaseError &e) {
         // Another sender's claim of the same row, not yet committed or
         // committed since this one began: theirs.
-        const QString text = e.message();
-        if (text.contains(u"update conflict"_s, Qt::CaseInsensitive)
-            || text.contains(u"lock conflict"_s, Qt::CaseInsensitive)
-            || text.contains(u"deadlock"_s, Qt::CaseInsensitive))
+        if (e.isConcurrentWrite())
             return false;
         throw;
     }

@@ -138,9 +138,7 @@ bool answer(FDConnection &connection, int id, int hostId, bool release)
     } catch (const DatabaseError &e) {
         // Another answer (or the desk's withdrawal) to the same request
         // committed first.
-        if (e.message().contains(u"update conflict"_s, Qt::CaseInsensitive)
-            || e.message().contains(u"lock conflict"_s, Qt::CaseInsensitive)
-            || e.message().contains(u"deadlock"_s, Qt::CaseInsensitive))
+        if (e.isConcurrentWrite())
             return false;
         throw;
     }
