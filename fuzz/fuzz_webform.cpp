@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     httplib::detail::parse_query_text(body, fields);
     const InvitationForm form = InvitationForm::read(fields);
     Invitations::Invitation invitation;
-    if (!form.parse(invitation).isEmpty())
+    if (form.parse(invitation))
         return 0;
     const QDate today(2026, 12, 14);
     if (Invitations::refusal(invitation, today))
