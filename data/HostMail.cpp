@@ -3,6 +3,7 @@
 #include "data/DatabaseError.h"
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
+#include "data/SqlParameters.h"
 #include "data/StorableText.h"
 
 #include <QSqlError>
@@ -41,7 +42,7 @@ void save(FDConnection &connection, int hostId, const QString &email, bool notif
     connection.runInTransaction([&](QSqlQuery &q) {
         q.prepare(u"UPDATE ANFITRIOES SET EMAIL = ?, EMAIL_CONFIRMADO = ?, AVISAR_CHEGADA = ?%1 WHERE ID = ?"_s.arg(
             requests ? u", AVISAR_LIBERACAO = ?"_s : QString()));
-        q.addBindValue(email.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(email));
+        q.addBindValue(valueOrNull(email, !email.isEmpty()));
         q.addBindValue(confirmed ? u"S"_s : u"N"_s);
         q.addBindValue(notify && !email.isEmpty() ? u"S"_s : u"N"_s);
         if (requests)

@@ -5,6 +5,7 @@
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
 #include "data/MailOutbox.h"
+#include "data/SqlParameters.h"
 #include "data/StorableText.h"
 
 #include <QCryptographicHash>
@@ -481,14 +482,14 @@ QString create(FDConnection &connection, const Invitation &invitation, const QSt
 
     const QString code = newCode();
     const QList<QVariant> values{stored.guest,
-                                 stored.document.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(stored.document),
+                                 valueOrNull(stored.document, !stored.document.isEmpty()),
                                  stored.first,
                                  stored.last,
-                                 stored.weekdays.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(stored.weekdays),
-                                 stored.from.isValid() ? QVariant(stored.from) : QVariant(QMetaType(QMetaType::QTime)),
-                                 stored.to.isValid() ? QVariant(stored.to) : QVariant(QMetaType(QMetaType::QTime)),
+                                 valueOrNull(stored.weekdays, !stored.weekdays.isEmpty()),
+                                 valueOrNull(stored.from, stored.from.isValid()),
+                                 valueOrNull(stored.to, stored.to.isValid()),
                                  stored.entries,
-                                 stored.obs.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(stored.obs),
+                                 valueOrNull(stored.obs, !stored.obs.isEmpty()),
                                  codeHash(code),
                                  createdBy.left(30)};
     for (const QVariant &v : values)
@@ -504,7 +505,7 @@ QString create(FDConnection &connection, const Invitation &invitation, const QSt
         for (const QVariant &v : values)
             q.addBindValue(v);
         if (mail)
-            q.addBindValue(stored.email.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(stored.email));
+            q.addBindValue(valueOrNull(stored.email, !stored.email.isEmpty()));
         q.addBindValue(stored.hostId);
         if (!q.exec())
             return q.lastError();

@@ -3,6 +3,7 @@
 #include "data/DatabaseError.h"
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
+#include "data/SqlParameters.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -33,28 +34,26 @@ void enqueue(QSqlQuery &query, const Mail &mail)
     query.addBindValue(mail.to);
     query.addBindValue(mail.subject.left(200));
     query.addBindValue(mail.body);
-    query.addBindValue(mail.attachment.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(mail.attachment));
+    query.addBindValue(valueOrNull(mail.attachment, !mail.attachment.isEmpty()));
     query.addBindValue(mail.kind);
-    query.addBindValue(mail.hostId > 0 ? QVariant(mail.hostId) : QVariant(QMetaType(QMetaType::Int)));
-    query.addBindValue(mail.invitationId > 0 ? QVariant(mail.invitationId) : QVariant(QMetaType(QMetaType::Int)));
+    query.addBindValue(valueOrNull(mail.hostId, mail.hostId > 0));
+    query.addBindValue(valueOrNull(mail.invitationId, mail.invitationId > 0));
     if (!query.exec())
         throw DatabaseError(query.lastError().text());
 }
 
 QList<Mail> due(FDConnection &connection, int limit)
 {
+    // News too late to tell: an arrival after two hours, a request to
+    // release a visitor after ten minutes.
     FDQuery late(&connection, {u"UPDATE AVISOS_EMAIL SET SITUACAO = 'EXPIRADO'"_s,
                                u"WHERE SITUACAO = 'PENDENTE' AND TIPO = :TIPO"_s,
-                               u"  AND CRIADO_EM < DATEADD(-CAST(:HORAS AS INTEGER) HOUR TO CURRENT_TIMESTAMP)"_s});
-    late.setParam(u"TIPO"_s, arrival);
-    late.setParam(u"HORAS"_s, arrivalLateHours);
-    late.execute();
-    FDQuery stale(&connection, {u"UPDATE AVISOS_EMAIL SET SITUACAO = 'EXPIRADO'"_s,
-                                u"WHERE SITUACAO = 'PENDENTE' AND TIPO = :TIPO"_s,
-                                u"  AND CRIADO_EM < DATEADD(-CAST(:MINUTOS AS INTEGER) MINUTE TO CURRENT_TIMESTAMP)"_s});
-    stale.setParam(u"TIPO"_s, releaseRequest);
-    stale.setParam(u"MINUTOS"_s, releaseLateMinutes);
-    stale.execute();
+                               u"  AND CRIADO_EM < DATEADD(-CAST(:MINUTOS AS INTEGER) MINUTE TO CURRENT_TIMESTAMP)"_s});
+    for (const auto &[kind, minutes] : {std::pair{arrival, arrivalLateHours * 60}, std::pair{releaseRequest, releaseLateMinutes}}) {
+        late.setParam(u"TIPO"_s, kind);
+        late.setParam(u"MINUTOS"_s, minutes);
+        late.execute();
+    }
 
     FDQuery q(&connection, {u"SELECT FIRST (CAST(:LIMITE AS INTEGER)) ID, DESTINO, ASSUNTO, CORPO, ANEXO, TIPO,"_s,
                             u"  ID_ANFITRIAO, ID_CONVITE, CRIADO_EM, TENTATIVAS FROM AVISOS_EMAIL"_s,

@@ -3,6 +3,7 @@
 #include "data/DatabaseError.h"
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
+#include "data/SqlParameters.h"
 #include "data/StorableText.h"
 
 #include <QSqlError>
@@ -26,16 +27,20 @@ State stateOf(const QString &text)
 
 QVariant textOrNull(const QString &text)
 {
-    return text.trimmed().isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text.trimmed());
+    return valueOrNull(text.trimmed(), !text.trimmed().isEmpty());
 }
 
-void expirePast(FDConnection &connection, const QString &where, const QList<std::pair<QString, QVariant>> &values)
+// Marks the pending requests past their time EXPIRADO, those the condition
+// picks or all; how many.
+int expirePast(FDConnection &connection, const QString &where = QString(),
+               const QList<std::pair<QString, QVariant>> &values = {})
 {
     FDQuery q(&connection, {u"UPDATE LIBERACOES SET SITUACAO = 'EXPIRADO', RESPONDIDO_EM = EXPIRA_EM"_s,
-                            u"WHERE SITUACAO = 'PENDENTE' AND EXPIRA_EM <= CURRENT_TIMESTAMP AND "_s + where});
+                            u"WHERE SITUACAO = 'PENDENTE' AND EXPIRA_EM <= CURRENT_TIMESTAMP"_s
+                                + (where.isEmpty() ? QString() : u" AND "_s + where)});
     for (const auto &[name, value] : values)
         q.setParam(name, value);
-    q.execute();
+    return q.execute();
 }
 
 } // namespace
@@ -66,7 +71,7 @@ int ask(FDConnection &connection, const Request &r, int seconds)
                                  r.name.trimmed().toUpper().left(60),
                                  textOrNull(r.document.left(20)),
                                  textOrNull(r.company.left(60)),
-                                 r.photo.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(r.photo),
+                                 valueOrNull(r.photo, !r.photo.isEmpty()),
                                  seconds};
     for (const QVariant &v : values)
         StorableText::require(v);
@@ -110,8 +115,10 @@ Request byId(FDConnection &connection, int id, bool withPhoto)
         r.state = stateOf(q.value(0, u"SITUACAO"_s).toString());
         r.answeredAt = q.value(0, u"RESPONDIDO_EM"_s).toDateTime();
         r.visitId = q.value(0, u"ID_VISITA"_s).toLongLong();
-        if (withPhoto)
+        if (withPhoto) {
             r.photo = q.value(0, u"FOTO"_s).toByteArray();
+            r.hasPhoto = !r.photo.isEmpty();
+        }
     }
     q.close();
     return r;
@@ -164,9 +171,8 @@ QList<Request> pendingOf(FDConnection &connection, int hostId)
         x.company = q.value(r, u"EMPRESA"_s).toString();
         x.askedAt = q.value(r, u"PEDIDO_EM"_s).toDateTime();
         x.expiresAt = q.value(r, u"EXPIRA_EM"_s).toDateTime();
-        // A marker: the page asks for the photo by the request's id.
-        if (q.value(r, u"TEM_FOTO"_s).toInt() == 1)
-            x.photo = QByteArray(1, '\0');
+        // The page asks for the photo itself by the request's id.
+        x.hasPhoto = q.value(r, u"TEM_FOTO"_s).toInt() == 1;
         found.append(x);
     }
     q.close();
@@ -201,13 +207,12 @@ QByteArray photoOf(FDConnection &connection, int id, int hostId)
 
 int tidy(FDConnection &connection)
 {
-    FDQuery late(&connection, {u"UPDATE LIBERACOES SET SITUACAO = 'EXPIRADO', RESPONDIDO_EM = EXPIRA_EM"_s,
-                               u"WHERE SITUACAO = 'PENDENTE' AND EXPIRA_EM <= CURRENT_TIMESTAMP"_s});
+    const int late = expirePast(connection);
     FDQuery photos(&connection, {u"UPDATE LIBERACOES SET FOTO = NULL WHERE FOTO IS NOT NULL"_s,
                                  u"  AND SITUACAO <> 'PENDENTE'"_s,
                                  u"  AND RESPONDIDO_EM <= DATEADD(-CAST(:DIAS AS INTEGER) DAY TO CURRENT_TIMESTAMP)"_s});
     photos.setParam(u"DIAS"_s, photoDays);
-    return late.execute() + photos.execute();
+    return late + photos.execute();
 }
 
 } // namespace ReleaseRequests

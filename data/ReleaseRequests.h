@@ -34,7 +34,8 @@ struct Request
     QString name;
     QString document;
     QString company;
-    QByteArray photo;      // JPEG; empty when none (or removed)
+    QByteArray photo;      // JPEG, when read; empty when none (or removed)
+    bool hasPhoto = false; // a photo is kept (read or not)
     QDateTime askedAt, expiresAt, answeredAt;
     State state = State::Pending;
     qint64 visitId = 0;

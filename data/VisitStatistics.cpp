@@ -156,8 +156,8 @@ QDate countAhead(FDConnection &connection, const Filter &filter)
     try {
         count.execProc();
     } catch (const DatabaseError &e) {
-        // -913 update conflict, -901 lock conflict, -803 a day both wrote.
-        if (e.sqlCode() != -913 && e.sqlCode() != -901 && e.sqlCode() != -803)
+        // Another transaction counting the same days (-803: a day both wrote).
+        if (!e.isConcurrentWrite() && e.sqlCode() != -803)
             throw;
         qWarning("statistics: the days counted ahead were not used: %s", qPrintable(e.message()));
         return QDate();

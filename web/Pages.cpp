@@ -229,7 +229,7 @@ Safe invitations(const Host &host, const ListView &view)
                                         u"<button type=\"submit\"%4>%5</button></form>");
             body += literal(u"<div class=\"pedido\">%1<p><span class=\"nome\">%2</span>%3<br>%4 às %5</p>"
                             u"<div class=\"respostas\">%6%7</div></div>")
-                        .arg(r.photo.isEmpty() ? Safe()
+                        .arg(!r.hasPhoto ? Safe()
                                                : literal(u"<img class=\"foto\" src=\"/liberacoes/%1/foto\" "
                                                          u"alt=\"Foto do visitante\" width=\"160\" height=\"120\">")
                                                      .arg(Html::number(r.id)),

@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(pending.at(1).id, second);
         QCOMPARE(pending.at(0).name, u"ENTREGADOR SILVA"_s);
         QCOMPARE(pending.at(0).company, u"Móveis Ltda"_s);
-        QVERIFY(!pending.at(0).photo.isEmpty() && pending.at(1).photo.isEmpty());
+        QVERIFY(pending.at(0).hasPhoto && !pending.at(1).hasPhoto);
         QCOMPARE(ReleaseRequests::byId(conn(), late).state, State::Expired);
         QCOMPARE(ReleaseRequests::photoOf(conn(), first, 1), QByteArray("jpeg"));
         QVERIFY(ReleaseRequests::photoOf(conn(), other, 1).isEmpty());

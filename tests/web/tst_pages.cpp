@@ -49,7 +49,7 @@ private slots:
         ReleaseRequests::Request asked;
         asked.id = 3;
         asked.name = asked.company = asked.gatehouse = hostile;
-        asked.photo = "jpeg";
+        asked.hasPhoto = true;
         QTest::newRow("list, its notice and a request")
             << Pages::invitations(host, {{i}, QDate(2026, 12, 14), hostile, true, {asked}, {hostile}}).text();
         const Invitations::Refusal refusal{Invitations::Refusal::Field::Guest, hostile};
