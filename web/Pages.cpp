@@ -221,7 +221,8 @@ Safe invitations(const Host &host, const ListView &view)
     if (!view.notice.isEmpty())
         body += Html::message(view.noticeRefused ? Html::Kind::Error : Html::Kind::Ok, view.notice);
     for (const QString &name : view.withdrawn)
-        body += Html::message(Html::Kind::Error, u"Pedido cancelado pela portaria: %1."_s.arg(name));
+        body += Html::message(Html::Kind::Error, u"Pedido cancelado pela portaria."_s)
+                + literal(u"<p class=\"nota\">Visitante: %1</p>").arg(escape(name));
     if (!view.requests.isEmpty()) {
         body += literal(u"<section id=\"pedidos\"><h2>Pedidos de liberação</h2>");
         for (const ReleaseRequests::Request &r : view.requests) {

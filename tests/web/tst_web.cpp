@@ -694,7 +694,8 @@ private slots:
         const int withdrawn = ask(2, 120);
         QVERIFY(ReleaseRequests::cancel(connection(), withdrawn));
         b.page(u"/"_s);
-        QVERIFY(b.lastPage.contains(u"Pedido cancelado pela portaria: ENTREGADOR &lt;B&gt;SILVA&lt;/B&gt;."_s));
+        QVERIFY(b.lastPage.contains(u"Pedido cancelado pela portaria.</p><p class=\"nota\">Visitante: "_s
+                                    u"ENTREGADOR &lt;B&gt;SILVA&lt;/B&gt;</p>"_s));
     }
 
     void anotherHostsInvitationIsNotFound()
