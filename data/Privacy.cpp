@@ -72,6 +72,15 @@ const QString anonymiseReleaseRequests = uR"(
     UPDATE LIBERACOES SET CPF = :NOVO, NOME = 'ANONIMIZADO', EMPRESA = NULL, FOTO = NULL WHERE CPF = :DOC;
 )"_s;
 
+// The e-mails that told a host of the person's requests, before the
+// requests lose the document they are found by: subject and body name the
+// visitor and go; the host's address stays. One not sent yet stays unsent.
+const QString anonymiseReleaseNotices = uR"(
+    UPDATE AVISOS_EMAIL SET ASSUNTO = 'ANONIMIZADO', CORPO = NULL,
+      SITUACAO = IIF(SITUACAO = 'PENDENTE', 'EXPIRADO', SITUACAO)
+    WHERE ID_LIBERACAO IN (SELECT ID FROM LIBERACOES WHERE CPF = :DOC);
+)"_s;
+
 // A release request asked more than :DIAS_LIBERACOES days ago.
 const QString releaseRequestExpired =
     u" PEDIDO_EM < DATEADD(0 - CAST(:DIAS_LIBERACOES AS INTEGER) DAY TO CURRENT_TIMESTAMP)"_s;
@@ -89,7 +98,8 @@ QString invitationExpired(const QString &lastDay = u"DATA_FIM"_s)
 QString anonymising(FDConnection &connection)
 {
     const DatabaseFeatures &features = connection.features();
-    const QString requests = features.releaseRequests() ? anonymiseReleaseRequests : QString();
+    const QString requests = (features.releaseMailNamesRequest() ? anonymiseReleaseNotices : QString())
+                             + (features.releaseRequests() ? anonymiseReleaseRequests : QString());
     if (!features.invitations())
         return anonymiseStatements + requests;
     if (!features.mail())

@@ -501,13 +501,15 @@ private slots:
     // or photo. Who was asked, where, when and what was answered stays, and
     // the visit a release let in stays tied to it. A person known only by
     // a request (refused, so never come in) is anonymised too. Other
-    // people's requests stay as they were.
+    // people's requests stay as they were. The e-mails that told the host
+    // of a request lose the visitor's name and keep the host's address.
     void anonymisingAPersonAnonymisesTheirReleaseRequests()
     {
         start();
         visitor(u"12345678900"_s, u"HELOÍSA BRANDÃO"_s);
         visit(u"12345678900"_s, QDate(2026, 3, 10), 3);
-        execute({u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SRA. LIMA', 1)"_s,
+        execute({u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE, EMAIL, EMAIL_CONFIRMADO, AVISAR_LIBERACAO) "_s
+                 u"VALUES ('SRA. LIMA', 1, 'lima@exemplo.com.br', 'S', 'S')"_s,
                  u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SR. PRADO', 2)"_s,
                  // 1: released, and the visit it let in.
                  u"INSERT INTO LIBERACOES (ID_ANFITRIAO, ID_LOCALIDADE, PORTARIA, NOME, CPF, EMPRESA, FOTO, "_s
@@ -536,8 +538,24 @@ private slots:
         QCOMPARE(select(u"SELECT COUNT(*) FROM LIBERACOES WHERE ID_VISITA IS NOT NULL"_s),
                  QList<QStringList>{{u"1"_s}});
 
+        // Host 1 was told of requests 1 and 3; the first e-mail went out.
+        execute({u"UPDATE AVISOS_EMAIL SET SITUACAO = 'ENVIADO' WHERE ID_LIBERACAO = 1"_s});
+        const QString mails = u"SELECT E.ID_LIBERACAO, E.DESTINO, E.ASSUNTO, IIF(E.CORPO CONTAINING L.NOME, 1, 0), "_s
+                              u"E.SITUACAO FROM AVISOS_EMAIL E JOIN LIBERACOES L ON L.ID = E.ID_LIBERACAO "_s
+                              u"ORDER BY E.ID_LIBERACAO"_s;
+        QCOMPARE(select(mails),
+                 (QList<QStringList>{
+                     {u"1"_s, u"lima@exemplo.com.br"_s, u"A portaria pede liberação: HELOÍSA BRANDÃO"_s, u"1"_s,
+                      u"ENVIADO"_s},
+                     {u"3"_s, u"lima@exemplo.com.br"_s, u"A portaria pede liberação: OUTRA PESSOA"_s, u"1"_s,
+                      u"PENDENTE"_s}}));
+        const auto otherMail = select(u"SELECT * FROM AVISOS_EMAIL WHERE ID_LIBERACAO = 3"_s);
+
         const Privacy::Anonymised done = Privacy::anonymise(conn(), u"12345678900"_s, u"PORTARIA LESTE"_s);
         QCOMPARE(done.pseudonym, u"ANON-1"_s);
+        QCOMPARE(select(u"SELECT DESTINO, ASSUNTO, CORPO, SITUACAO FROM AVISOS_EMAIL WHERE ID_LIBERACAO = 1"_s),
+                 (QList<QStringList>{{u"lima@exemplo.com.br"_s, u"ANONIMIZADO"_s, u"<null>"_s, u"ENVIADO"_s}}));
+        QCOMPARE(select(u"SELECT * FROM AVISOS_EMAIL WHERE ID_LIBERACAO = 3"_s), otherMail);
         const Privacy::Anonymised onlyAsked = Privacy::anonymise(conn(), u"55566677788"_s, u"PORTARIA LESTE"_s);
         QCOMPARE(onlyAsked.pseudonym, u"ANON-2"_s);
         QCOMPARE(onlyAsked.visits, 0);

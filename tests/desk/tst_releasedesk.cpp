@@ -8,6 +8,7 @@
 #include "data/ReleaseRequests.h"
 #include "data/U_DM.h"
 #include "desk/DeskStartup.h"
+#include "desk/devices/TVideoImage.h"
 #include "desk/invitations/uFormLiberacao.h"
 #include "desk/uFormPrincipal.h"
 #include "ui/Jpeg.h"
@@ -232,6 +233,59 @@ private slots:
             QCOMPARE(answerer().seen().constFirst().icon, QMessageBox::Warning);
         QCOMPARE(rows(u"SELECT SITUACAO FROM LIBERACOES"_s), QList<QStringList>{{state}});
         QCOMPARE(FormPrincipal->txtLiberadorPor->text(), liberadorPor);
+    }
+
+    // While the window waits for the host, the desk goes on: the camera's
+    // frames keep coming and being painted in the main window, the seconds
+    // in the window move on, and no tick of the event loop waits anywhere
+    // near the 2 s between two readings of the request.
+    void theDeskRunsWhileWaiting()
+    {
+        start();
+        fillForm(2);
+        QTest::mouseClick(FormPrincipal->btnStart, Qt::LeftButton);
+        QTRY_VERIFY(FormPrincipal->VideoImage->framesDrawn() >= 2);
+        QVERIFY(inWindow([&](TFormLiberacao *w) {
+            QVERIFY(send(w) > 0);
+            // Paints of the live picture and of the seconds, counted as the
+            // windows get them.
+            struct PaintCounter : QObject
+            {
+                int paints = 0;
+                bool eventFilter(QObject *, QEvent *e) override
+                {
+                    paints += e->type() == QEvent::Paint;
+                    return false;
+                }
+            } video, seconds;
+            FormPrincipal->imgWebCam->installEventFilter(&video);
+            control<QLabel>("lblTempo")->installEventFilter(&seconds);
+            const int drawn = FormPrincipal->VideoImage->framesDrawn();
+            const QString shown = control<QLabel>("lblTempo")->text();
+            QElapsedTimer waiting;
+            waiting.start();
+            qint64 last = 0;
+            qint64 longestTick = 0;
+            QTimer ticks;
+            ticks.setInterval(10);
+            connect(&ticks, &QTimer::timeout, [&] {
+                longestTick = std::max(longestTick, waiting.elapsed() - last);
+                last = waiting.elapsed();
+            });
+            ticks.start();
+            // Through at least one poll of the request (every 2 s).
+            QTest::qWait(3000);
+            ticks.stop();
+            QVERIFY(w->isVisible());
+            QCOMPARE(w->pedidoAguardando() > 0, true);
+            QVERIFY2(FormPrincipal->VideoImage->framesDrawn() >= drawn + 30,
+                     qPrintable(u"%1 frames in 3 s"_s.arg(FormPrincipal->VideoImage->framesDrawn() - drawn)));
+            QVERIFY2(video.paints >= 30, qPrintable(u"the live picture painted %1 times in 3 s"_s.arg(video.paints)));
+            QVERIFY(control<QLabel>("lblTempo")->text() != shown);
+            QVERIFY(seconds.paints >= 2);
+            QVERIFY2(longestTick < 500, qPrintable(u"the event loop stood still %1 ms"_s.arg(longestTick)));
+        }));
+        QCOMPARE(rows(u"SELECT SITUACAO FROM LIBERACOES"_s), QList<QStringList>{{u"CANCELADO"_s}});
     }
 
     // A release lets the visit stored next in, tied to the request; a
