@@ -76,6 +76,10 @@ constexpr StepObject stepObjects[] = {
     {63, "VISITAS_LIBERACAO"_L1},
     {64, "ANFITRIOES.AVISAR_LIBERACAO"_L1},
     {65, "LIBERACOES_EMAIL"_L1},
+    {67, "AVISOS_EMAIL.ID_LIBERACAO"_L1},
+    {69, "VISITAS.PLACA"_L1},
+    {71, "VISITAS_PLACA"_L1},
+    {72, "CONVITES.PLACA"_L1},
 };
 
 // The step that adds the object; none for a name no step adds.
@@ -199,6 +203,21 @@ bool DatabaseFeatures::releaseRequests() const
 bool DatabaseFeatures::releaseMail() const
 {
     return mail() && releaseRequests() && has(u"ANFITRIOES.AVISAR_LIBERACAO"_s) && has(u"LIBERACOES_EMAIL"_s);
+}
+
+bool DatabaseFeatures::releaseMailNamesRequest() const
+{
+    return releaseMail() && has(u"AVISOS_EMAIL.ID_LIBERACAO"_s);
+}
+
+bool DatabaseFeatures::plates() const
+{
+    return has(u"VISITAS.PLACA"_s) && has(u"VISITAS_PLACA"_s);
+}
+
+bool DatabaseFeatures::invitationPlates() const
+{
+    return plates() && invitations() && has(u"CONVITES.PLACA"_s);
 }
 
 bool DatabaseFeatures::nameIndex() const

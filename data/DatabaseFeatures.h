@@ -74,6 +74,15 @@ public:
     // A host who asks for it is told by e-mail of a request to release a
     // visitor (ANFITRIOES.AVISAR_LIBERACAO, the trigger LIBERACOES_EMAIL).
     bool releaseMail() const;
+    // That e-mail names its request (AVISOS_EMAIL.ID_LIBERACAO), so that it
+    // goes with the request when the visitor is anonymised.
+    bool releaseMailNamesRequest() const;
+    // The plate of the visitor's car: VISITAS.PLACA, found by its index and
+    // written by the trigger VISITAS_PLACA from what the desk names in the
+    // visit's transaction.
+    bool plates() const;
+    // The plate a host expects the guest's car to have (CONVITES.PLACA).
+    bool invitationPlates() const;
 
 private:
     QSet<QString> m_objects;

@@ -2,6 +2,7 @@
 
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
+#include "data/LicensePlate.h"
 #include "data/Windows1252.h"
 
 #include <algorithm>
@@ -184,6 +185,31 @@ QString open(FDQuery &results, FDQuery &probe, const QString &pattern)
     results.setParam(u"pNome"_s, pattern);
     results.open();
     return ranked.value(0);
+}
+
+bool openByPlate(FDQuery &results, const QString &typed)
+{
+    results.close();
+    const QStringList prefixes = LicensePlate::searchPrefixes(typed);
+    if (prefixes.isEmpty())
+        return false;
+    QStringList select;
+    for (const QString &c : columns)
+        select.append(u"V."_s + c);
+    if (results.connection()->features().restrictions())
+        select.append(restrictionColumn(u"V"_s));
+    QStringList conditions;
+    for (qsizetype i = 0; i < prefixes.size(); ++i)
+        conditions.append(u"PLACA starting with :PLACA%1"_s.arg(i));
+    // The visits of the plate first, by its index; each of their visitors
+    // then by document.
+    results.setSql({u"select "_s + select.join(u", "_s),
+                    u"from (select distinct CPF from VISITAS where "_s + conditions.join(u" or "_s) + u") P"_s,
+                    u"join VISITANTES V on V.CPF = P.CPF"_s});
+    for (qsizetype i = 0; i < prefixes.size(); ++i)
+        results.setParam(u"PLACA%1"_s.arg(i), prefixes.at(i));
+    results.open();
+    return true;
 }
 
 } // namespace NameSearch

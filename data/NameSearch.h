@@ -40,4 +40,13 @@ QStringList trigrams(const QString &pattern);
 // every visitor was. Throws DatabaseError, leaving the results closed.
 QString open(FDQuery &results, FDQuery &probe, const QString &pattern);
 
+// Opens the search on the visitors who came in a car whose plate begins
+// with the typed text, an older plate and its Mercosul conversion being
+// the same car (LicensePlate::searchPrefixes), each visitor once, through
+// the index of the visits' plates; the rows as open() gives them. False,
+// leaving the results closed, when the text cannot begin a plate. The
+// database must keep plates (DatabaseFeatures::plates()). Throws
+// DatabaseError.
+bool openByPlate(FDQuery &results, const QString &typed);
+
 } // namespace NameSearch

@@ -5,6 +5,7 @@
 #include "data/DocumentNumber.h"
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
+#include "data/LicensePlate.h"
 #include "data/StorableText.h"
 #include "data/StoredProc.h"
 #include "data/U_DM.h"
@@ -65,6 +66,12 @@ Verdict check(TDM &dm, const FormState &form)
     verdict.badge = badgeNumber(form.badgeText);
     if (verdict.badge < 0) {
         verdict.refusal = Refusal::InvalidBadge;
+        return verdict;
+    }
+    bool plateValid = true;
+    LicensePlate::stored(form.plateText, &plateValid);
+    if (!plateValid) {
+        verdict.refusal = Refusal::InvalidPlate;
         return verdict;
     }
     if (verdict.badge > 0 && badgeOpen(dm, verdict.badge)) {
@@ -192,6 +199,11 @@ Outcome record(TDM &dm, const VisitRecord &visit, QDateTime *recordedAt)
         call->setTransactionContext(u"CONVITE"_s, visit.invitation);
         call->readTransactionContext(u"CONVITE_RECUSADO"_s);
     }
+    // The car's plate goes into the visit through the database's trigger,
+    // as the procedure's parameters stay those every desk knows.
+    const QString plate = LicensePlate::stored(visit.plate);
+    if (!plate.isEmpty() && dm.FDConn->features().plates())
+        call->setTransactionContext(u"PLACA"_s, plate);
     // The release is tied to this visit by the database, once.
     if (visit.releaseRequest > 0 && dm.FDConn->features().releaseRequests())
         call->setTransactionContext(u"LIBERACAO"_s, visit.releaseRequest);

@@ -27,6 +27,7 @@ struct VisitRecord
     QString releasedBy;
     int invitation = 0;     // the invitation the visitor came with; 0: none
     int releaseRequest = 0; // the request a host released for this visit; 0: none
+    QString plate;          // the car's plate as typed; empty: none written down
 };
 
 // Writing a visit: the visitor's data (inserted or updated by document), the
@@ -46,10 +47,11 @@ struct FormState
     QString document;      // as typed
     QString placeShown;    // the place box's text: empty when it shows no place
     QString badgeText;     // the badge field's text
+    QString plateText;     // the plate field's text
 };
 
 // Why a registration is refused before anything is written.
-enum class Refusal { None, NoPhoto, NoDocument, NoPlace, InvalidBadge, BadgeInUse, Restricted };
+enum class Refusal { None, NoPhoto, NoDocument, NoPlace, InvalidBadge, InvalidPlate, BadgeInUse, Restricted };
 
 struct Verdict
 {
@@ -63,7 +65,7 @@ struct Verdict
 int badgeNumber(const QString &text);
 
 // The checks before Gravar, in their order: photo, document, place, badge
-// number, badge in use, restriction; the first that fails is the verdict.
+// number, the car's plate, badge in use, restriction; the first that fails is the verdict.
 // The last two ask the database (failures thrown as DatabaseError); the
 // others do not.
 Verdict check(TDM &dm, const FormState &form);
@@ -77,7 +79,8 @@ bool badgeOpen(TDM &dm, int badge);
 // reconnects (trying for a few seconds while the server comes back) and
 // looks for its own visit: found, the registration succeeded; not found,
 // the failure is thrown. recordedAt, when given, receives the server's date
-// and time the visit was recorded with.
+// and time the visit was recorded with. The plate, when there is one and
+// the database keeps plates, is stored as LicensePlate keeps it.
 Outcome record(TDM &dm, const VisitRecord &visit, QDateTime *recordedAt = nullptr);
 
 // Closes the visitor's open visit holding the badge, with the server's time

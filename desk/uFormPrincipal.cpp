@@ -5,6 +5,7 @@
 #include "data/AccessRestriction.h"
 #include "data/DatabaseError.h"
 #include "data/DocumentNumber.h"
+#include "data/LicensePlate.h"
 #include "data/FDQuery.h"
 #include "data/FDConnection.h"
 #include "data/StoredProc.h"
@@ -90,6 +91,8 @@ void TFormPrincipal::FormCreate()
     TextFieldValidator::apply(txtDoctoComplementar, Case::Upper, 20);
     TextFieldValidator::apply(txtPessoaVisitar, Case::Upper, 30);
     TextFieldValidator::apply(txtLiberadorPor, Case::Upper, 50);
+    // The older plate's dash may be typed: 8 characters.
+    TextFieldValidator::apply(txtPlaca, Case::Upper, 8);
     TextFieldValidator::apply(txtCracha, Case::Upper, 13);
 
     // The device box shows its design text until the webcams are listed.
@@ -110,7 +113,7 @@ void TFormPrincipal::FormCreate()
     // group and the integration deadline.
     QList<QWidget *> order = {ComboBox1, cboSize, txtDocto, txtNome, txtEmpresa, txtTelefone,
                               txtDoctoComplementar, DBLookupComboBox_Localidades,
-                              txtPessoaVisitar, txtLiberadorPor, txtCracha, txtObs};
+                              txtPessoaVisitar, txtPlaca, txtLiberadorPor, txtCracha, txtObs};
     for (QAbstractButton *b : rgTipo->buttons())
         order.append(b);
     order.append(mskVectoIntegracao);
@@ -326,6 +329,8 @@ void TFormPrincipal::FormShow()
         StandardErrorBox::run([this] {
             btnEsperados->setVisible(DM->FDConn->features().invitations());
             btnPedirLiberacao->setVisible(DM->FDConn->features().releaseRequests());
+            lblPlaca->setVisible(DM->FDConn->features().plates());
+            txtPlaca->setVisible(DM->FDConn->features().plates());
         });
 }
 
@@ -464,7 +469,7 @@ void TFormPrincipal::NaoEncontrouVisitante()
 void TFormPrincipal::LimpaVisitante()
 {
     for (QLineEdit *field : {txtNome, txtEmpresa, txtTelefone, txtDoctoComplementar, txtPessoaVisitar,
-                             txtLiberadorPor, txtCracha})
+                             txtPlaca, txtLiberadorPor, txtCracha})
         field->clear();
     txtObs->clear();
 }
@@ -537,6 +542,7 @@ void TFormPrincipal::btnGravarClick()
         form.document = txtDocto->text();
         form.placeShown = DBLookupComboBox_Localidades->currentText();
         form.badgeText = txtCracha->text();
+        form.plateText = txtPlaca->isHidden() ? QString() : txtPlaca->text();
         const VisitRegistration::Verdict verdict = VisitRegistration::check(*DM, form);
         switch (verdict.refusal) {
         case Refusal::None:
@@ -558,6 +564,10 @@ void TFormPrincipal::btnGravarClick()
                             u"ou deixe o campo vazio quando nenhum crachá for entregue."_s,
                             this);
             txtCracha->setFocus(Qt::OtherFocusReason);
+            break;
+        case Refusal::InvalidPlate:
+            Messages::error(LicensePlate::invalidMessage(), this);
+            txtPlaca->setFocus(Qt::OtherFocusReason);
             break;
         case Refusal::BadgeInUse:
             Messages::error(u"ATENÇÃO - Número de Crachá já cadastrado.!!!"_s, this);
@@ -593,6 +603,8 @@ void TFormPrincipal::GravaVisitante()
     visit.releasedBy = txtLiberadorPor->text();
     visit.invitation = m_convite;
     visit.releaseRequest = m_liberacao;
+    if (!txtPlaca->isHidden())
+        visit.plate = txtPlaca->text();
 
     VisitRegistration::Outcome outcome;
     QDateTime gravadaEm;
@@ -639,7 +651,7 @@ void TFormPrincipal::RecusaRestricao(const QString &motivo)
 void TFormPrincipal::LimpaDados()
 {
     for (QLineEdit *field : {txtDocto, txtNome, txtEmpresa, txtTelefone, txtDoctoComplementar,
-                             txtPessoaVisitar, txtLiberadorPor, txtCracha})
+                             txtPessoaVisitar, txtPlaca, txtLiberadorPor, txtCracha})
         field->clear();
     txtObs->clear();
     imgFotoCapturada->clear();

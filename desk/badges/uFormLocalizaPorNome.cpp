@@ -1,7 +1,9 @@
 #include "desk/badges/uFormLocalizaPorNome.h"
 
 #include "data/AccessRestriction.h"
+#include "data/FDConnection.h"
 #include "data/FDQuery.h"
+#include "data/LicensePlate.h"
 #include "data/NameSearch.h"
 #include "data/U_DM.h"
 #include "ui/PictureBox.h"
@@ -55,6 +57,14 @@ TForm_LocalizaPorNome::TForm_LocalizaPorNome(QWidget *parent)
     for (QPushButton *b : {btProcurar, btFichaVisitante, btFechar})
         b->setAutoDefault(false);
     btProcurar->setDefault(true);   // Enter in the name box searches
+    // The visitors of a car: by its plate, where the database keeps plates.
+    const bool plates = DM->FDConn->features().plates();
+    rbNome->setVisible(plates);
+    rbPlaca->setVisible(plates);
+    connect(rbPlaca, &QRadioButton::toggled, this, [this](bool placa) {
+        Label1->setText(placa ? u"Digite a Placa a procurar:"_s : u"Digite o Nome a procurar:"_s);
+        Localiza->setFocus();
+    });
     QWidget::setTabOrder(Localiza, btProcurar);
     QWidget::setTabOrder(btProcurar, DBGrid1);
     QWidget::setTabOrder(DBGrid1, btFechar);
@@ -106,7 +116,13 @@ void TForm_LocalizaPorNome::btProcurarClick()
 {
     StandardErrorBox::run([this] {
         FDQuery *q = DM->qryLocalizaPorNome;
-        NameSearch::open(*q, *DM->qryIndiceNomes, u"%"_s + Localiza->text() + u"%"_s);
+        if (!rbPlaca->isChecked()) {
+            NameSearch::open(*q, *DM->qryIndiceNomes, u"%"_s + Localiza->text() + u"%"_s);
+        } else if (!NameSearch::openByPlate(*q, Localiza->text())) {
+            Messages::error(LicensePlate::invalidMessage(), this);
+            Localiza->setFocus();
+            return;
+        }
         q->first();
     });
 }

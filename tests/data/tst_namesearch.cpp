@@ -279,6 +279,46 @@ private slots:
                                                     u"079"_s}));
     }
 
+    // The visitors of a car, by its plate or the start of it: an older
+    // plate and its Mercosul conversion are one car; a visitor who came
+    // twice is one row; text that cannot begin a plate searches nothing.
+    void aCarIsFoundByEitherWayOfWritingItsPlate_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QSet<QString>>("found");
+        QTest::addColumn<bool>("searched");
+        QTest::newRow("older plate, typed with its dash") << u"abc-1234"_s << QSet<QString>{u"A"_s, u"B"_s} << true;
+        QTest::newRow("its Mercosul conversion") << u"ABC1C34"_s << QSet<QString>{u"A"_s, u"B"_s} << true;
+        QTest::newRow("the start of both") << u"ABC1C"_s << QSet<QString>{u"A"_s, u"B"_s} << true;
+        QTest::newRow("the letters only") << u"ABC"_s << QSet<QString>{u"A"_s, u"B"_s, u"D"_s} << true;
+        QTest::newRow("a Mercosul plate of no older one") << u"ABC1K34"_s << QSet<QString>{u"D"_s} << true;
+        QTest::newRow("nobody's") << u"QQQ1234"_s << QSet<QString>() << true;
+        QTest::newRow("not the start of a plate") << u"12AB"_s << QSet<QString>() << false;
+        QTest::newRow("nothing typed") << u""_s << QSet<QString>() << false;
+    }
+
+    void aCarIsFoundByEitherWayOfWritingItsPlate()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QSet<QString>, found);
+        QFETCH(bool, searched);
+        for (const QString &cpf : {u"A"_s, u"B"_s, u"C"_s, u"D"_s})
+            registerVisitor(cpf, u"VISITANTE "_s + cpf);
+        const QString visit = u"INSERT INTO VISITAS (CPF, ID_LOCAL_VISITADO, DATA_VISITA, HORA_VISITA, PLACA) "_s
+                              u"VALUES (?, 1, CURRENT_DATE, CURRENT_TIME, ?)"_s;
+        for (const auto &[cpf, plate] : {std::pair{u"A"_s, QVariant(u"ABC1234"_s)}, {u"A"_s, QVariant(u"ABC1234"_s)},
+                                         {u"B"_s, QVariant(u"ABC1C34"_s)}, {u"C"_s, QVariant(u"XYZ9A12"_s)},
+                                         {u"C"_s, QVariant()}, {u"D"_s, QVariant(u"ABC1K34"_s)}})
+            exec(visit, {cpf, plate});
+        FDQuery results(&conn());
+        QCOMPARE(NameSearch::openByPlate(results, typed), searched);
+        QCOMPARE(results.isActive(), searched);
+        if (searched) {
+            QCOMPARE(documents(results), found);
+            QCOMPARE(results.recordCount(), found.size());
+        }
+    }
+
     // A database whose index is still being built (the trigger writes new
     // visitors, older ones are not in yet) is read in full until
     // upgrade-database has written every visitor.

@@ -70,21 +70,28 @@ private slots:
         QTest::addColumn<QString>("badge");
         QTest::addColumn<Refusal>("refusal");
         QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("plate");
         const QString place = u"ADMINISTRAÇÃO"_s;
-        QTest::newRow("everything in order") << true << u"123.456-7"_s << place << u"1"_s << Refusal::None << 1;
-        QTest::newRow("no badge handed out") << true << u"123"_s << place << u""_s << Refusal::None << 0;
-        QTest::newRow("badge with blanks") << true << u"123"_s << place << u" 8 "_s << Refusal::None << 8;
-        QTest::newRow("no photo, nothing else either") << false << u""_s << u""_s << u"x"_s << Refusal::NoPhoto << 0;
-        QTest::newRow("document of blanks and tabs") << true << u" \t "_s << place << u"1"_s << Refusal::NoDocument << 0;
-        QTest::newRow("document of punctuation only passes") << true << u"-./"_s << place << u"1"_s << Refusal::None << 1;
-        QTest::newRow("no place shown") << true << u"123"_s << u""_s << u"1"_s << Refusal::NoPlace << 0;
-        QTest::newRow("badge of letters") << true << u"123"_s << place << u"A1"_s << Refusal::InvalidBadge << -1;
-        QTest::newRow("negative badge") << true << u"123"_s << place << u"-3"_s << Refusal::InvalidBadge << -1;
-        QTest::newRow("badge out") << true << u"123"_s << place << u"5"_s << Refusal::BadgeInUse << 5;
+        QTest::newRow("everything in order") << true << u"123.456-7"_s << place << u"1"_s << Refusal::None << 1 << QString();
+        QTest::newRow("no badge handed out") << true << u"123"_s << place << u""_s << Refusal::None << 0 << QString();
+        QTest::newRow("badge with blanks") << true << u"123"_s << place << u" 8 "_s << Refusal::None << 8 << QString();
+        QTest::newRow("no photo, nothing else either") << false << u""_s << u""_s << u"x"_s << Refusal::NoPhoto << 0 << QString();
+        QTest::newRow("document of blanks and tabs") << true << u" \t "_s << place << u"1"_s << Refusal::NoDocument << 0 << QString();
+        QTest::newRow("document of punctuation only passes") << true << u"-./"_s << place << u"1"_s << Refusal::None << 1 << QString();
+        QTest::newRow("no place shown") << true << u"123"_s << u""_s << u"1"_s << Refusal::NoPlace << 0 << QString();
+        QTest::newRow("badge of letters") << true << u"123"_s << place << u"A1"_s << Refusal::InvalidBadge << -1 << QString();
+        QTest::newRow("negative badge") << true << u"123"_s << place << u"-3"_s << Refusal::InvalidBadge << -1 << QString();
+        QTest::newRow("badge out") << true << u"123"_s << place << u"5"_s << Refusal::BadgeInUse << 5 << QString();
         QTest::newRow("restricted, typed with punctuation") << true << u"6.6-6"_s << place << u""_s
-                                                             << Refusal::Restricted << 0;
+                                                             << Refusal::Restricted << 0 << QString();
         QTest::newRow("badge out wins over the restriction") << true << u"666"_s << place << u"5"_s
-                                                              << Refusal::BadgeInUse << 5;
+                                                              << Refusal::BadgeInUse << 5 << QString();
+        QTest::newRow("an older plate with its dash") << true << u"123"_s << place << u"1"_s << Refusal::None << 1
+                                                      << u"abc-1234"_s;
+        QTest::newRow("a plate of neither form") << true << u"123"_s << place << u"1"_s << Refusal::InvalidPlate << 1
+                                                 << u"AB-12345"_s;
+        QTest::newRow("a wrong plate before the badge out") << true << u"123"_s << place << u"5"_s
+                                                            << Refusal::InvalidPlate << 5 << u"ABC1D2E"_s;
     }
 
     void checksInTheirOrder()
@@ -95,6 +102,7 @@ private slots:
         QFETCH(QString, badge);
         QFETCH(Refusal, refusal);
         QFETCH(int, number);
+        QFETCH(QString, plate);
         start();
         storeOpenBadgeAndRestriction();
         FormState form;
@@ -102,6 +110,7 @@ private slots:
         form.document = document;
         form.placeShown = place;
         form.badgeText = badge;
+        form.plateText = plate;
         const VisitRegistration::Verdict verdict = VisitRegistration::check(*m_dm, form);
         QCOMPARE(verdict.refusal, refusal);
         if (refusal != Refusal::NoPhoto && refusal != Refusal::NoDocument && refusal != Refusal::NoPlace)
@@ -154,7 +163,7 @@ private slots:
     void aDatabaseWithoutRestrictionsRestrictsNobody()
     {
         start(u"0001"_s);
-        FormState form{true, u"666"_s, u"ADMINISTRAÇÃO"_s, u""_s};
+        FormState form{true, u"666"_s, u"ADMINISTRAÇÃO"_s, u""_s, u""_s};
         QCOMPARE(VisitRegistration::check(*m_dm, form).refusal, Refusal::None);
     }
 };

@@ -308,6 +308,38 @@ private slots:
         });
     }
 
+    // The same window finds the visitors of a car by its plate, written
+    // either way; text that cannot begin a plate is said so.
+    void searchByPlateFindsTheCarsVisitors()
+    {
+        start();
+        visitor(u"111"_s, u"MARIA SILVA"_s);
+        visitor(u"222"_s, u"JOSÉ MARIA"_s);
+        visitor(u"333"_s, u"PEDRO"_s);
+        visit(u"111"_s, 0);
+        visit(u"222"_s, 0);
+        visit(u"333"_s, 0);
+        m_desk.data->execute(u"UPDATE VISITAS SET PLACA = IIF(CPF = '111', 'ABC1234', IIF(CPF = '222', "_s
+                             u"'ABC1C34', 'XYZ1K23'))"_s);
+        withWindow<TForm_LocalizaPorNome>(FormPrincipal->btnLocalizaNome, Form_LocalizaPorNome, [&](TForm_LocalizaPorNome *w) {
+            QVERIFY(w->rbNome->isVisible() && w->rbNome->isChecked());
+            w->rbPlaca->click();
+            QCOMPARE(w->Label1->text(), u"Digite a Placa a procurar:"_s);
+            typeText(w->Localiza, u"abc-1234"_s);
+            QTest::mouseClick(w->btProcurar, Qt::LeftButton);
+            QStringList names = gridColumn(w->DBGrid1, 1);
+            names.sort();
+            QCOMPARE(names, (QStringList{u"JOSÉ MARIA"_s, u"MARIA SILVA"_s}));
+            QVERIFY(m_answerer->texts().isEmpty());
+            w->Localiza->setText(u"12"_s);
+            QTest::mouseClick(w->btProcurar, Qt::LeftButton);
+            QCOMPARE(m_answerer->texts(), QStringList{u"Placa inválida: use AAA1A23 ou AAA-1234."_s});
+            QCOMPARE(w->DBGrid1->model()->rowCount(), 0);
+            w->rbNome->click();
+            QCOMPARE(w->Label1->text(), u"Digite o Nome a procurar:"_s);
+        });
+    }
+
     void visitActionWritesThePhotoShown()
     {
         start();

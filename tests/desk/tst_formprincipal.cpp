@@ -138,6 +138,7 @@ private slots:
         QTest::newRow("telephone keeps case") << u"txtTelefone"_s << 30 << u"ramal 2b"_s << u"ramal 2b"_s;
         QTest::newRow("complementary document") << u"txtDoctoComplementar"_s << 20 << u"rg x"_s << u"RG X"_s;
         QTest::newRow("person to visit") << u"txtPessoaVisitar"_s << 30 << u"ana"_s << u"ANA"_s;
+        QTest::newRow("plate, with the older plate's dash") << u"txtPlaca"_s << 8 << u"abc-1234"_s << u"ABC-1234"_s;
         QTest::newRow("released by") << u"txtLiberadorPor"_s << 50 << u"zé"_s << u"ZÉ"_s;
         QTest::newRow("badge") << u"txtCracha"_s << 13 << u"a1"_s << u"A1"_s;
         QTest::newRow("deadline mask") << u"mskVectoIntegracao"_s << 10 << QString() << u"31/12/2020"_s;
@@ -230,7 +231,8 @@ private slots:
         const QList<QWidget *> expected{FormPrincipal->txtNome, FormPrincipal->txtEmpresa,
                                         FormPrincipal->txtTelefone, FormPrincipal->txtDoctoComplementar,
                                         FormPrincipal->DBLookupComboBox_Localidades,
-                                        FormPrincipal->txtPessoaVisitar, FormPrincipal->txtLiberadorPor,
+                                        FormPrincipal->txtPessoaVisitar, FormPrincipal->txtPlaca,
+                                        FormPrincipal->txtLiberadorPor,
                                         FormPrincipal->txtCracha, FormPrincipal->txtObs};
         for (QWidget *next : expected) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

@@ -105,6 +105,8 @@ private slots:
         QCOMPARE(answerer().texts(), QStringList{u"Visita Registrado com sucesso !!!"_s});
         QCOMPARE(rows(u"SELECT CPF, CRACHA, SITUACAO_CRACHA, PORTARIA FROM VISITAS"_s),
                  (QList<QStringList>{{u"111"_s, u"7"_s, u"ABERTO"_s, u"PORTARIA ANTIGA"_s}}));
+        // No plate to write down where the database keeps none.
+        QVERIFY(FormPrincipal->txtPlaca->isHidden());
         answerer().clear();
 
         // Search by name, read by the scan.

@@ -232,13 +232,14 @@ private slots:
         store(v);
         lookUp(v.cpf);
         typeText(FormPrincipal->txtCracha, u"12"_s);
+        typeText(FormPrincipal->txtPlaca, u"abc1d23"_s);
         lookUp(u"999.999"_s);
         QCOMPARE(m_answerer->texts(),
                  QStringList{u"Visitante não encontrado com esse Documento.\n Cadastro como um novo Visitante."_s});
         QCOMPARE(m_answerer->seen().first().caption, u"Error"_s);
         for (QLineEdit *f : {FormPrincipal->txtNome, FormPrincipal->txtEmpresa, FormPrincipal->txtTelefone,
                              FormPrincipal->txtDoctoComplementar, FormPrincipal->txtPessoaVisitar,
-                             FormPrincipal->txtLiberadorPor, FormPrincipal->txtCracha})
+                             FormPrincipal->txtPlaca, FormPrincipal->txtLiberadorPor, FormPrincipal->txtCracha})
             QVERIFY2(f->text().isEmpty(), qPrintable(f->objectName()));
         QVERIFY(FormPrincipal->txtObs->toPlainText().isEmpty());
         QCOMPARE(FormPrincipal->txtDocto->text(), u"999.999"_s);   // as typed
@@ -291,6 +292,8 @@ private slots:
                                          << u"txtCracha"_s;
         QTest::newRow("badge still out") << u"badge:7"_s << u"ATENÇÃO - Número de Crachá já cadastrado.!!!"_s
                                          << QString();
+        QTest::newRow("plate of neither form") << u"plate:ABC-1D23"_s
+                                               << u"Placa inválida: use AAA1A23 ou AAA-1234."_s << u"txtPlaca"_s;
     }
 
     void registrationChecksRefuseAndWriteNothing()
@@ -314,6 +317,8 @@ private slots:
             FormPrincipal->txtDocto->setText(u"   "_s);
         else if (problem == u"place"_s)
             FormPrincipal->DBLookupComboBox_Localidades->setKeyValue(QVariant());
+        else if (problem.startsWith(u"plate:"_s))
+            typeText(FormPrincipal->txtPlaca, problem.mid(6));
         else
             FormPrincipal->txtCracha->setText(problem.mid(6));
         save();
@@ -341,6 +346,7 @@ private slots:
         typeText(FormPrincipal->txtObs, u"chegou às 9h"_s);
         QTest::keyClick(FormPrincipal->txtObs, Qt::Key_Return);
         typeText(FormPrincipal->txtObs, u"sem veículo"_s);
+        typeText(FormPrincipal->txtPlaca, u"abc-1234"_s);
         const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
         save();
         const QDateTime after = QDateTime::currentDateTime().addSecs(2);
@@ -363,7 +369,7 @@ private slots:
         QCOMPARE(p.at(8).toDate(), QDate(2027, 8, 15));
 
         const auto visits = rows(u"SELECT CPF, ID_LOCAL_VISITADO, DATA_VISITA, HORA_VISITA, CRACHA, "
-                                 u"SITUACAO_CRACHA, PORTARIA, LIBERADO_POR, HORA_SAIDA FROM VISITAS"_s);
+                                 u"SITUACAO_CRACHA, PORTARIA, LIBERADO_POR, HORA_SAIDA, PLACA FROM VISITAS"_s);
         QCOMPARE(visits.size(), 1);
         const QVariantList &v = visits.first();
         QCOMPARE(v.at(0).toString(), u"98765432100"_s);
@@ -375,11 +381,12 @@ private slots:
         QCOMPARE(v.at(6).toString(), FormPrincipal->lblPortaria->text());
         QCOMPARE(v.at(7).toString(), u"SÍNDICO"_s);
         QVERIFY(v.at(8).isNull());
+        QCOMPARE(v.at(9).toString(), u"ABC1234"_s);   // upper-case, without the dash
 
         // Cleared, apart from place, type and deadline.
         for (QLineEdit *f : {FormPrincipal->txtDocto, FormPrincipal->txtNome, FormPrincipal->txtEmpresa,
-                             FormPrincipal->txtPessoaVisitar, FormPrincipal->txtLiberadorPor,
-                             FormPrincipal->txtCracha})
+                             FormPrincipal->txtPessoaVisitar, FormPrincipal->txtPlaca,
+                             FormPrincipal->txtLiberadorPor, FormPrincipal->txtCracha})
             QVERIFY2(f->text().isEmpty(), qPrintable(f->objectName()));
         QVERIFY(FormPrincipal->imgFotoCapturada->picture().isEmpty());
         QCOMPARE(FormPrincipal->DBLookupComboBox_Localidades->keyValue().toInt(), 3);
