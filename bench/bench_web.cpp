@@ -19,119 +19,25 @@
 //
 // Needs the Firebird server on 127.0.0.1 (scripts/start-firebird-server;
 // FIREBIRD_TEST_PASSWORD) and nginx; runs the build's quelmora-web.
-#include "../tests/support/TestDatabase.h"
+#include "WebBench.h"
 
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
 #include "data/HostAccounts.h"
 
-#include <httplib.h>
-
 #include <QCoreApplication>
 #include <QDate>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-#include <QThread>
 
 #include <sodium.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <mutex>
-#include <thread>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
+using namespace WebBench;
 
 namespace {
-
-int freePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr *>(&address), size);
-    getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
-QString readFile(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(f.readAll());
-}
-
-void writeFile(const QString &path, const QString &text)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    f.write(text.toUtf8());
-}
-
-QString tokenIn(const std::string &page)
-{
-    return QRegularExpression(u"name=\"token\" value=\"([0-9a-f]+)\""_s).match(QString::fromStdString(page)).captured(1);
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
-
-// One host's browser: a keep-alive connection and the session's cookie.
-template <typename Client>
-struct Host
-{
-    Client client;
-    httplib::Headers headers;
-    QString token;
-
-    template <typename... A>
-    explicit Host(A &&...a) : client(std::forward<A>(a)...)
-    {
-        client.set_keep_alive(true);
-        client.set_read_timeout(30, 0);
-    }
-    // Straight to the service, saying (as nginx does for the HTTPS site)
-    // that the request came over HTTPS: the session's cookie then has the
-    // name the service reads when the session is used through nginx.
-    bool signIn(const QString &user, const QString &password, const std::string &host)
-    {
-        headers = {{"Host", host}, {"X-Forwarded-Proto", "https"}};
-        auto page = client.Get("/entrar", headers);
-        if (!page || page->status != 200)
-            return false;
-        const std::string cookie = page->get_header_value("Set-Cookie");
-        headers.emplace("Cookie", cookie.substr(0, cookie.find(';')));
-        auto r = client.Post("/entrar", headers,
-                             httplib::Params{{"usuario", user.toStdString()}, {"senha", password.toStdString()},
-                                             {"token", tokenIn(page->body).toStdString()}});
-        if (!r || r->status != 303)
-            return false;
-        const std::string set = r->get_header_value("Set-Cookie");
-        headers = {{"Host", host}, {"X-Forwarded-Proto", "https"}, {"Cookie", set.substr(0, set.find(';'))}};
-        auto list = client.Get("/", headers);
-        token = list ? tokenIn(list->body) : QString();
-        return list && list->status == 200 && !token.isEmpty();
-    }
-};
 
 struct Figures
 {
@@ -218,12 +124,6 @@ long long tcpCounter(const QString &name)
     return -1;
 }
 
-QString memoryOf(qint64 pid, const QString &field)
-{
-    const QString status = readFile(u"/proc/%1/status"_s.arg(pid));
-    return QRegularExpression(field + u":\\s*(\\d+ kB)"_s).match(status).captured(1);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -254,97 +154,28 @@ int main(int argc, char **argv)
         }
     }
 
-    QTemporaryDir work;
-    const int servicePort = freePort(), httpsPort = freePort(), httpPort = freePort();
-    const QString serviceDir = work.filePath(u"service"_s);
-    QDir().mkpath(serviceDir);
-    QFile::copy(QString::fromUtf8(QUELMORA_WEB_BINARY), serviceDir + u"/quelmora-web"_s);
-    QFile::setPermissions(serviceDir + u"/quelmora-web"_s, QFile::ReadOwner | QFile::ExeOwner);
-    writeFile(serviceDir + u"/Conexao.ini"_s,
-              u"[Quelmora]\r\nServer=127.0.0.1\r\nDatabase=%1\r\nPassword=%2\r\n\r\n[Web]\r\nEndereco=127.0.0.1\r\n"
-              u"Porta=%3\r\n"_s.arg(db.path(), TestDatabase::serverPassword())
-                  .arg(servicePort));
-
-    // nginx with the shipped site.
-    const QString source = TestDatabase::sourceDir() + u"/packaging/web/"_s;
-    QProcess openssl;
-    openssl.setProcessChannelMode(QProcess::MergedChannels);
-    openssl.start(u"openssl"_s, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-keyout"_s,
-                                     work.filePath(u"key.pem"_s), u"-out"_s, work.filePath(u"cert.pem"_s), u"-days"_s,
-                                     u"1"_s, u"-subj"_s, u"/CN=127.0.0.1"_s});
-    openssl.waitForFinished(60000);
-    writeFile(work.filePath(u"proxy.conf"_s), readFile(source + u"quelmora-web-proxy.conf"_s)
-                                                  .replace(u"127.0.0.1:8088"_s, u"127.0.0.1:%1"_s.arg(servicePort)));
-    QString site = readFile(source + u"quelmora-web.nginx"_s);
-    site.replace(u"listen 80;"_s, u"listen 127.0.0.1:%1;"_s.arg(httpPort))
-        .replace(u"listen 443 ssl http2;"_s, u"listen 127.0.0.1:%1 ssl http2;"_s.arg(httpsPort))
-        .replace(u"/etc/ssl/certs/ssl-cert-snakeoil.pem"_s, work.filePath(u"cert.pem"_s))
-        .replace(u"/etc/ssl/private/ssl-cert-snakeoil.key"_s, work.filePath(u"key.pem"_s))
-        .replace(u"/etc/nginx/snippets/quelmora-web-proxy.conf"_s, work.filePath(u"proxy.conf"_s))
-        .remove(QRegularExpression(u"\\n\\s*listen \\[::\\][^\\n]*"_s));
-    writeFile(work.filePath(u"site.conf"_s), site);
-    const QString nginxConf = work.filePath(u"nginx.conf"_s);
-    writeFile(nginxConf, u"pid %1/nginx.pid;\nerror_log %1/nginx.err;\nworker_processes 1;\nevents {}\nhttp {\n"
-                         u" include /etc/nginx/mime.types;\n access_log off;\n client_body_temp_path %1/body;\n"
-                         u" proxy_temp_path %1/proxy;\n include %1/site.conf;\n}\n"_s.arg(work.path()));
-
-    QProcess service;
-    service.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-    service.setStandardErrorFile(work.filePath(u"web.log"_s));
-    service.start(serviceDir + u"/quelmora-web"_s, {});
-    if (QProcess::execute(u"nginx"_s, {u"-c"_s, nginxConf}) != 0)
-        qFatal("nginx did not start: %s", qPrintable(readFile(work.filePath(u"nginx.err"_s))));
-    auto stopAll = [&] {
-        QProcess::execute(u"nginx"_s, {u"-c"_s, nginxConf, u"-s"_s, u"stop"_s});
-        service.terminate();
-        service.waitForFinished(10000);
-    };
-    const std::string host = "127.0.0.1:" + std::to_string(httpsPort);
-    for (int i = 0; i < 100; ++i) {
-        httplib::SSLClient probe("127.0.0.1", httpsPort);
-        probe.enable_server_certificate_verification(false);
-        if (probe.Get("/entrar"))
-            break;
-        QThread::msleep(100);
+    Site site;
+    if (!site.start(QString::fromUtf8(QUELMORA_WEB_BINARY), db)) {
+        std::fprintf(stderr, "%s\n", qPrintable(site.error()));
+        return 1;
     }
+    const int servicePort = site.servicePort;
+    QProcess &service = site.service;
 
-    // Signed in straight to the service, all at once (through nginx the
-    // sign-ins of one address are limited to 10 a minute); the sessions are
-    // then used through nginx, each host on a connection of its own.
-    std::vector<std::unique_ptr<Host<httplib::SSLClient>>> hosts;
-    {
-        std::vector<std::unique_ptr<Host<httplib::Client>>> direct;
-        for (int i = 0; i < clients; ++i)
-            direct.push_back(std::make_unique<Host<httplib::Client>>("127.0.0.1", servicePort));
-        std::atomic<int> ok{0};
-        QElapsedTimer t;
-        t.start();
-        std::vector<std::thread> signing;
-        for (int i = 0; i < clients; ++i)
-            signing.emplace_back([&, i] {
-                if (direct[size_t(i)]->signIn(u"host%1"_s.arg(i), u"senha-do-host-%1"_s.arg(i), host))
-                    ++ok;
-            });
-        for (auto &s : signing)
-            s.join();
-        const double s = double(t.nsecsElapsed()) / 1e9;
-        std::printf("%d sign-ins at once straight to the service: %d signed in, %.2f s, %.1f a second "
-                    "(Argon2id: %llu passes, %zu MiB each)\n",
-                    clients, ok.load(), s, ok.load() / s, (unsigned long long)crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                    size_t(crypto_pwhash_MEMLIMIT_INTERACTIVE) >> 20);
-        if (ok != clients) {
-            stopAll();
-            return 1;
-        }
-        for (int i = 0; i < clients; ++i) {
-            auto h = std::make_unique<Host<httplib::SSLClient>>("127.0.0.1", httpsPort);
-            h->client.enable_server_certificate_verification(false);
-            h->headers = direct[size_t(i)]->headers;
-            h->headers.erase("X-Forwarded-Proto");   // nginx sets it
-            h->token = direct[size_t(i)]->token;
-            hosts.push_back(std::move(h));
-        }
-    }
+    std::vector<std::pair<QString, QString>> users;
+    for (int i = 0; i < clients; ++i)
+        users.emplace_back(u"host%1"_s.arg(i), u"senha-do-host-%1"_s.arg(i));
+    QElapsedTimer signing;
+    signing.start();
+    std::vector<std::unique_ptr<Browser>> hosts = site.signIn(users);
+    const double signingSeconds = double(signing.nsecsElapsed()) / 1e9;
+    std::printf("%d sign-ins at once straight to the service: %zu signed in, %.2f s, %.1f a second "
+                "(Argon2id: %llu passes, %zu MiB each)\n",
+                clients, hosts.size(), signingSeconds, double(hosts.size()) / signingSeconds,
+                (unsigned long long)crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                size_t(crypto_pwhash_MEMLIMIT_INTERACTIVE) >> 20);
+    if (hosts.size() != size_t(clients))
+        return 1;
 
     // The hosts at work for the given time, from no invitation stored.
     const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
@@ -437,6 +268,5 @@ int main(int argc, char **argv)
                 growth <= 20 ? "met" : "NOT met");
     std::printf("  quelmora-web peak memory: %s\n", qPrintable(memoryOf(service.processId(), u"VmHWM"_s)));
     const int failures = alone.failures + flooded.failures;
-    stopAll();
     return failures == 0 ? 0 : 1;
 }

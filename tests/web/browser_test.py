@@ -14,7 +14,7 @@ The service sends e-mail through a real mail server on 127.0.0.1
 (tests/support/smtp_server.py: STARTTLS, a login), which keeps every message
 it takes; the test reads them in the order they came.
 
-Three hosts' paths:
+The hosts' paths:
 - a resident with a temporary password creates hers ("Crie sua senha"),
   gives her e-mail in "Minha conta" and asks to be told of arrivals, types
   the six-digit code mailed to her (a wrong one first) and reads "E-mail
@@ -28,6 +28,13 @@ Three hosts' paths:
   picks "sem limite"), changes the invitation ("Alterar") and keeps the
   code, the desk lets the cleaner in on it (she is told of it by e-mail
   too), and the invitation is cancelled after the page asks;
+- the gatehouse asks her to release visitors nobody announced (the desk,
+  offscreen, through the helper): the request reaches her page, with the
+  desk's photo, within 6 s, and her mail; she releases one (the desk records
+  the visit as released from the portal), refuses one, lets one wait past
+  the desk's time and then answers too late from the page left open, and
+  sees the gatehouse withdraw one with Cancelar Pedido and one by closing
+  the desk;
 - an office employee invites five people to one meeting: one with hours,
   then "Convidar outra pessoa para o mesmo horário" four times; going Back
   and sending again, and reloading the page the invitation landed on,
@@ -258,12 +265,19 @@ class Setup:
         shutil.copy(self.args.service, self.service)
         with open(os.path.join(service_dir, "Conexao.ini"), "w", newline="") as f:
             f.write(crlf(station + ["", "[Web]", "Endereco=127.0.0.1", f"Porta={self.service_port}", "",
+                                    f"EnderecoPublico=https://127.0.0.1:{self.public_port}", "",
                                     "[Email]", "Servidor=127.0.0.1", f"Porta={self.smtp_port}", "Seguranca=STARTTLS",
                                     f"Usuario={SMTP_USER}", f"Senha={SMTP_PASSWORD}",
                                     "Remetente=Portaria Central <portaria@condominio.exemplo>",
                                     "VerificarCertificado=N"]))
+        self.station = station
+        self.desk_station()
+
+    def desk_station(self, extra=()):
+        """The desk's station file, with parameters of the test's own."""
         with open(self.helper_station, "w", newline="") as f:
-            f.write(crlf(station + ["", "[Parametros]", "NomePortaria=PORTARIA PRINCIPAL", "CameraDemonstracao=SIM"]))
+            f.write(crlf(self.station + ["", "[Parametros]", "NomePortaria=PORTARIA PRINCIPAL",
+                                         "CameraDemonstracao=SIM", *extra]))
 
     def nginx(self):
         # nginx's certificate, and the mail server's.
@@ -590,6 +604,7 @@ def run(args):
             try:
                 resident(phone, setup, args)
                 cleaner(phone, setup, args)
+                release_requests(phone, setup, args)
                 sign_out(phone)
                 meeting(phone, setup)
                 mistakes(phone, setup)
@@ -877,6 +892,163 @@ def cleaner(phone, setup, args):
                                      "//span[contains(@class, 'cancelado')]")
     check(len(over) == 1 and over[0].text == "Cancelado", "the cancelled invitation is not under Encerrados")
     phone.look("meus-convites")
+
+
+class Desk:
+    """The desk asking a host to release a visitor (web_browser_helper
+    release): it says the request it sent, takes "cancel" and "close" on its
+    input, and says how the window ended."""
+
+    def __init__(self, args, document, name, company, place):
+        self.process = subprocess.Popen([args.helper, "release", document, name, company, str(place)],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        text=True, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+        line = self.process.stdout.readline().strip()
+        self.asked = time.time()
+        at = re.fullmatch(r"ASKED (\d+)", line)
+        if not at or at.group(1) == "0":
+            self.process.kill()
+            raise Failure(f"the desk did not ask: {line!r} {self.process.stderr.read()}")
+        self.request = int(at.group(1))
+
+    def tell(self, command):
+        self.process.stdin.write(command + "\n")
+        self.process.stdin.flush()
+
+    def outcome(self):
+        """The boxes shown when the window went, "Liberador por" then, and
+        the boxes of Gravar Visita after a release."""
+        out, err = self.process.communicate(timeout=60)
+        check(self.process.returncode == 0 and out.rstrip().endswith("DONE"), f"the desk failed: {out} {err}")
+        lines = out.splitlines()
+        at = next(i for i, line in enumerate(lines) if line.startswith("LIBERADOR: "))
+        boxes = [line[5:] for line in lines if line.startswith("BOX: ")]
+        return ([line[5:] for line in lines[:at] if line.startswith("BOX: ")], lines[at][len("LIBERADOR: "):],
+                boxes[len([line for line in lines[:at] if line.startswith("BOX: ")]):])
+
+
+def release_requests(phone, setup, args):
+    """Visitors nobody announced, at the main gatehouse, each asked of the
+    resident on her phone: she releases one, refuses one, lets one wait past
+    the desk's time, and sees the gatehouse withdraw one with Cancelar Pedido
+    and one by closing the desk. She asked to be told of requests by e-mail:
+    each comes with the page's address and nothing that answers by itself."""
+    d = phone.driver
+    phone.open("/conta")
+    d.find_element(By.XPATH, "//label[normalize-space()='Avisar quando a portaria pedir liberação']").click()
+    phone.submit("Salvar")
+    check(setup.value("SELECT AVISAR_LIBERACAO FROM ANFITRIOES WHERE USUARIO = 'clara'") == "S",
+          "the wish to be told of requests was not saved")
+    base = f"https://127.0.0.1:{setup.public_port}"
+
+    def asked(desk, name, company):
+        mail = setup.mailbox.next(f"the e-mail of the request for {name}", time.time() + 10)
+        check(mail.to == [HOST_EMAIL] and mail.subject == f"A portaria pede liberação: {name}"
+              and f"Empresa: {company}" in mail.text and "Portaria: PORTARIA PRINCIPAL" in mail.text
+              and f"Portal dos anfitriões: {base}" in mail.text and "/liberacoes/" not in mail.text,
+              f"the request was told as {mail}")
+        stored = f"SELECT NOME || ' ' || TRIM(SITUACAO) FROM LIBERACOES WHERE ID = {desk.request}"
+        check(setup.value(stored) == f"{name} PENDENTE", f"the request was stored as {setup.value(stored)}")
+
+    def pending(desk, name):
+        """The request on the page, with the visitor's photo, within 6 s of
+        the desk's asking; the page refreshes itself while it waits."""
+        phone.open("/")
+        box = f"//section[@id='pedidos']//div[@class='pedido'][.//span[@class='nome' and .='{name}']]"
+        try:
+            WebDriverWait(d, max(0.1, desk.asked + 6 - time.time())).until(
+                lambda _: d.find_elements(By.XPATH, box))
+        except Exception:
+            raise Failure(f"the request for {name} is not on the page within 6 s: {phone.text()}")
+        photo = d.find_element(By.XPATH, box + "//img[@class='foto']")
+        check(photo.get_attribute("src") == f"{base}/liberacoes/{desk.request}/foto",
+              f"the photo is {photo.get_attribute('src')}")
+        # The desk's photo: 320 x 240 of one red.
+        seen = d.execute_script(
+            "const i = arguments[0]; if (!i.complete || !i.naturalWidth) return null;"
+            "const c = document.createElement('canvas'); c.width = i.naturalWidth; c.height = i.naturalHeight;"
+            "const g = c.getContext('2d'); g.drawImage(i, 0, 0);"
+            "return [i.naturalWidth, i.naturalHeight, ...g.getImageData(160, 120, 1, 1).data.slice(0, 3)]", photo)
+        check(seen and seen[:2] == [320, 240] and abs(seen[2] - 200) < 12 and seen[3] < 52 and seen[4] < 52,
+              f"the photo on the page is not the desk's: {seen}")
+        return box
+
+    # Released: the desk records the visit as released from the portal.
+    desk = Desk(args, "390.533.447-05", "JOÃO ENTREGADOR", "MÓVEIS LTDA", 2)
+    asked(desk, "JOÃO ENTREGADOR", "MÓVEIS LTDA")
+    box = pending(desk, "JOÃO ENTREGADOR")
+    check("PORTARIA PRINCIPAL às" in d.find_element(By.XPATH, box).text,
+          f"the request does not say where and when: {d.find_element(By.XPATH, box).text}")
+    page = d.find_element(By.TAG_NAME, "html")
+    try:
+        WebDriverWait(d, 7).until(expected_conditions.staleness_of(page))
+    except Exception:
+        raise Failure("the page of a pending request did not refresh itself within 7 s")
+    phone.look("pedido-de-liberacao")
+    phone.tap(d.find_element(By.XPATH, box + "//button[normalize-space()='Liberar']"))
+    check("Entrada de JOÃO ENTREGADOR liberada." in phone.text() and not d.find_elements(By.ID, "pedidos"),
+          f"releasing said {phone.text()}")
+    phone.look("pedido-liberado")
+    boxes, liberador, recorded = desk.outcome()
+    check(boxes == [] and liberador == "SRA. CLARA (portal)" and recorded == ["Visita Registrado com sucesso !!!"],
+          f"the released desk showed {boxes}, {liberador!r}, {recorded}")
+    visit = ("SELECT V.LIBERADO_POR || ' ' || TRIM(L.SITUACAO) FROM LIBERACOES L JOIN VISITAS V ON V.ID = L.ID_VISITA "
+             f"WHERE L.ID = {desk.request} AND V.CPF = '39053344705'")
+    check(setup.value(visit) == "SRA. CLARA (portal) LIBERADO", "the visit is not tied to the release")
+
+    # Refused.
+    desk = Desk(args, "153.509.460-56", "PEDRO VENDEDOR", "CURSOS ALFA", 2)
+    asked(desk, "PEDRO VENDEDOR", "CURSOS ALFA")
+    box = pending(desk, "PEDRO VENDEDOR")
+    phone.tap(d.find_element(By.XPATH, box + "//button[normalize-space()='Recusar']"))
+    check("Entrada de PEDRO VENDEDOR recusada." in phone.text(), f"refusing said {phone.text()}")
+    boxes, liberador, recorded = desk.outcome()
+    check(boxes == ["Entrada recusada por SRA. CLARA."] and liberador == "" and recorded == [],
+          f"the refused desk showed {boxes}, {liberador!r}, {recorded}")
+    check(setup.value("SELECT COUNT(*) FROM VISITAS WHERE CPF = '15350946056'") == "0", "a refused visitor went in")
+
+    # No answer within the desk's time (8 s here): the intercom. The page
+    # left open answers too late and changes nothing.
+    setup.desk_station(["TempoLiberacao=8"])
+    try:
+        desk = Desk(args, "275.484.389-23", "ANA TÉCNICA", "NET FIBRA", 2)
+    finally:
+        setup.desk_station()
+    asked(desk, "ANA TÉCNICA", "NET FIBRA")
+    box = pending(desk, "ANA TÉCNICA")
+    form = d.find_element(By.XPATH, box + "//form[.//button[normalize-space()='Liberar']]")
+    late = (form.get_attribute("action"), form.find_element(By.NAME, "token").get_attribute("value"))
+    boxes, liberador, recorded = desk.outcome()
+    check(boxes == ["Sem resposta de SRA. CLARA: use o interfone."] and liberador == "" and recorded == [],
+          f"the desk whose request expired showed {boxes}, {liberador!r}, {recorded}")
+    d.execute_script("const f = document.createElement('form'); f.method = 'post'; f.action = arguments[0];"
+                     "const t = document.createElement('input'); t.type = 'hidden'; t.name = 'token';"
+                     "t.value = arguments[1]; f.appendChild(t); document.body.appendChild(f); f.submit();", *late)
+    WebDriverWait(d, 20).until(lambda _: "Este pedido não está mais aguardando resposta." in phone.text())
+    check(setup.value(f"SELECT TRIM(SITUACAO) FROM LIBERACOES WHERE ID = {desk.request}") == "EXPIRADO",
+          "an answer after the time changed the request")
+    phone.look("pedido-expirado")
+
+    # Withdrawn by the gatehouse, with the button and by closing the desk:
+    # the page, refreshing itself, says so within 6 s.
+    for command, document, name in [("cancel", "808.615.670-01", "CARLA MUDANÇAS"),
+                                    ("close", "664.285.430-38", "BRUNO PINTOR")]:
+        desk = Desk(args, document, name, "AUTÔNOMO", 2)
+        asked(desk, name, "AUTÔNOMO")
+        pending(desk, name)
+        desk.tell(command)
+        boxes, liberador, recorded = desk.outcome()
+        check(boxes == [] and liberador == "" and recorded == [],
+              f"the desk withdrawing by {command} showed {boxes}, {liberador!r}, {recorded}")
+        check(setup.value(f"SELECT TRIM(SITUACAO) FROM LIBERACOES WHERE ID = {desk.request}") == "CANCELADO",
+              f"the request withdrawn by {command} is not cancelled")
+        try:
+            WebDriverWait(d, 6).until(lambda _: "Pedido cancelado pela portaria." in phone.text()
+                                      and not d.find_elements(By.ID, "pedidos"))
+        except Exception:
+            raise Failure(f"the page does not say within 6 s that the request was withdrawn: {phone.text()}")
+        check(f"Visitante: {name}" in phone.text(), f"the withdrawn request does not name {name}")
+    phone.look("pedido-cancelado")
 
 
 def meeting(phone, setup):
