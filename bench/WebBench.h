@@ -106,6 +106,9 @@ struct Host
     {
         client.set_keep_alive(true);
         client.set_read_timeout(30, 0);
+        // As a browser does: a form's body goes out with its headers, not
+        // after the server's delayed acknowledgement of them.
+        client.set_tcp_nodelay(true);
     }
     // Straight to the service, saying (as nginx does for the HTTPS site)
     // that the request came over HTTPS: the session's cookie then has the
