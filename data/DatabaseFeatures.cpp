@@ -80,6 +80,12 @@ constexpr StepObject stepObjects[] = {
     {69, "VISITAS.PLACA"_L1},
     {71, "VISITAS_PLACA"_L1},
     {72, "CONVITES.PLACA"_L1},
+    {73, "GEN_ENCOMENDAS"_L1},
+    {74, "ENCOMENDAS"_L1},
+    {75, "ENCOMENDAS_ID"_L1},
+    {79, "ANFITRIOES.AVISAR_ENCOMENDA"_L1},
+    {80, "AVISOS_EMAIL.ID_ENCOMENDA"_L1},
+    {81, "ENCOMENDAS_EMAIL"_L1},
 };
 
 // The step that adds the object; none for a name no step adds.
@@ -218,6 +224,17 @@ bool DatabaseFeatures::plates() const
 bool DatabaseFeatures::invitationPlates() const
 {
     return plates() && invitations() && has(u"CONVITES.PLACA"_s);
+}
+
+bool DatabaseFeatures::parcels() const
+{
+    return has(u"GEN_ENCOMENDAS"_s) && has(u"ENCOMENDAS"_s) && has(u"ENCOMENDAS_ID"_s);
+}
+
+bool DatabaseFeatures::parcelMail() const
+{
+    return mail() && parcels() && has(u"ANFITRIOES.AVISAR_ENCOMENDA"_s) && has(u"AVISOS_EMAIL.ID_ENCOMENDA"_s)
+           && has(u"ENCOMENDAS_EMAIL"_s);
 }
 
 bool DatabaseFeatures::nameIndex() const

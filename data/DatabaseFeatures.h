@@ -83,6 +83,14 @@ public:
     bool plates() const;
     // The plate a host expects the guest's car to have (CONVITES.PLACA).
     bool invitationPlates() const;
+    // The parcels the gatehouse receives and hands over (ENCOMENDAS, each
+    // numbered by its trigger from GEN_ENCOMENDAS).
+    bool parcels() const;
+    // A host who asks for it is told by e-mail of a parcel received for
+    // them, with its pickup code (ANFITRIOES.AVISAR_ENCOMENDA, the trigger
+    // ENCOMENDAS_EMAIL), the e-mail naming its parcel
+    // (AVISOS_EMAIL.ID_ENCOMENDA).
+    bool parcelMail() const;
 
 private:
     QSet<QString> m_objects;

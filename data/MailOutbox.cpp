@@ -104,8 +104,8 @@ void sent(FDConnection &connection, const Mail &mail)
 {
     FDQuery q(&connection, {u"UPDATE AVISOS_EMAIL SET SITUACAO = 'ENVIADO', ENVIADO_EM = CURRENT_TIMESTAMP,"_s,
                             u"  ULTIMO_ERRO = NULL,"_s,
-                            u"  CORPO = IIF(TIPO IN ('CONVITE', 'CONFIRMACAO'), NULL, CORPO),"_s,
-                            u"  ANEXO = IIF(TIPO IN ('CONVITE', 'CONFIRMACAO'), NULL, ANEXO)"_s,
+                            u"  CORPO = IIF(TIPO IN ('CONVITE', 'CONFIRMACAO', 'ENCOMENDA'), NULL, CORPO),"_s,
+                            u"  ANEXO = IIF(TIPO IN ('CONVITE', 'CONFIRMACAO', 'ENCOMENDA'), NULL, ANEXO)"_s,
                             u"WHERE ID = :ID"_s});
     q.setParam(u"ID"_s, mail.id);
     q.execute();

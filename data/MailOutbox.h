@@ -29,6 +29,9 @@ inline const QString arrival = QStringLiteral("CHEGADA");
 inline const QString invitation = QStringLiteral("CONVITE");
 inline const QString confirmation = QStringLiteral("CONFIRMACAO");
 inline const QString releaseRequest = QStringLiteral("LIBERACAO");
+// A parcel received for a host, with its pickup code (written by the
+// trigger ENCOMENDAS_EMAIL).
+inline const QString parcel = QStringLiteral("ENCOMENDA");
 // A request's mail is news for the minutes the gatehouse waits.
 inline constexpr int releaseLateMinutes = 10;
 
@@ -63,7 +66,8 @@ QList<Mail> due(FDConnection &connection, int limit = 50);
 // Claims a mail read by due() for this sender: false when another sender
 // claimed it first (or it changed since it was read).
 bool claim(FDConnection &connection, const Mail &mail);
-// The server took the mail: ENVIADO; a mail that carried a code loses its
+// The server took the mail: ENVIADO; a mail that carried a code (an
+// invitation, an address confirmation, a parcel's pickup code) loses its
 // body and attachment.
 void sent(FDConnection &connection, const Mail &mail);
 // The server refused it or could not be reached: tried again later, or

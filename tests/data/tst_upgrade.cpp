@@ -85,7 +85,9 @@ QStringList answers(const DatabaseFeatures &features, const QStringList &names)
                      u"hostAccounts %1"_s.arg(features.hostAccounts()),
                      u"nightInvitations %1"_s.arg(features.nightInvitations()),
                      u"countedStatistics %1"_s.arg(features.countedStatistics()),
-                     u"periodGroups %1"_s.arg(features.periodGroups())};
+                     u"periodGroups %1"_s.arg(features.periodGroups()),
+                     u"parcels %1"_s.arg(features.parcels()),
+                     u"parcelMail %1"_s.arg(features.parcelMail())};
     for (const QString &name : names)
         said.append(u"has %1 %2"_s.arg(name).arg(features.has(name)));
     return said;

@@ -1,0 +1,6 @@
+/* present when: SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_ENCOMENDAS_RASTREIO' */
+
+/* A parcel found by its tracking code, read from its label. */
+CREATE INDEX IX_ENCOMENDAS_RASTREIO ON ENCOMENDAS (RASTREIO);
+
+COMMIT;

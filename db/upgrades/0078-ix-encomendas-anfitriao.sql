@@ -1,0 +1,6 @@
+/* present when: SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_ENCOMENDAS_ANFITRIAO' */
+
+/* A host's waiting parcels, read at each refresh of the host's page. */
+CREATE INDEX IX_ENCOMENDAS_ANFITRIAO ON ENCOMENDAS (ID_ANFITRIAO, SITUACAO);
+
+COMMIT;
