@@ -4,6 +4,7 @@
 #include "data/DocumentNumber.h"
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
+#include "data/LicensePlate.h"
 #include "data/MailOutbox.h"
 #include "data/SqlParameters.h"
 #include "data/StorableText.h"
@@ -153,12 +154,17 @@ QString reason(State state, const Invitation &invitation, const QDate &day)
 
 namespace {
 
-const QStringList selectSql{
-    u"SELECT C.ID, C.ID_ANFITRIAO, A.NOME AS ANFITRIAO, C.ID_LOCALIDADE, L.LOCALIDADE, C.NOME, C.CPF,"_s,
-    u"  C.DATA_INICIO, C.DATA_FIM, C.DIAS_SEMANA, C.HORA_INICIO, C.HORA_FIM, C.ENTRADAS,"_s,
-    u"  C.ENTRADAS_USADAS, C.SITUACAO, C.OBS, C.CRIADO_EM, C.CODIGO_HASH"_s,
-    u"FROM CONVITES C JOIN ANFITRIOES A ON A.ID = C.ID_ANFITRIAO"_s,
-    u"LEFT JOIN LOCALIDADES L ON L.ID = C.ID_LOCALIDADE"_s};
+// The invitations with their host and place; with the car's plate where
+// the database keeps it.
+QStringList selectSql(FDConnection &connection)
+{
+    return {u"SELECT C.ID, C.ID_ANFITRIAO, A.NOME AS ANFITRIAO, C.ID_LOCALIDADE, L.LOCALIDADE, C.NOME, C.CPF,"_s,
+            u"  C.DATA_INICIO, C.DATA_FIM, C.DIAS_SEMANA, C.HORA_INICIO, C.HORA_FIM, C.ENTRADAS,"_s,
+            u"  C.ENTRADAS_USADAS, C.SITUACAO, C.OBS, C.CRIADO_EM, C.CODIGO_HASH"_s
+                + (connection.features().invitationPlates() ? u", C.PLACA"_s : QString()),
+            u"FROM CONVITES C JOIN ANFITRIOES A ON A.ID = C.ID_ANFITRIAO"_s,
+            u"LEFT JOIN LOCALIDADES L ON L.ID = C.ID_LOCALIDADE"_s};
+}
 
 // The rows of the statement, opened here unless it is already open.
 QList<Invitation> read(FDQuery &q)
@@ -187,6 +193,8 @@ QList<Invitation> read(FDQuery &q)
         i.createdAt = q.value(r, u"CRIADO_EM"_s).toDateTime();
         // CHAR comes back padded with blanks.
         i.codeHash = q.value(r, u"CODIGO_HASH"_s).toString().trimmed();
+        if (q.fieldIndex(u"PLACA"_s) >= 0)
+            i.plate = q.value(r, u"PLACA"_s).toString();
         found.append(i);
     }
     q.close();
@@ -197,21 +205,21 @@ QList<Invitation> read(FDQuery &q)
 
 QList<Invitation> ofDocument(FDConnection &connection, const QString &document)
 {
-    FDQuery q(&connection, selectSql + QStringList{u"WHERE C.CPF = :CPF"_s, u"ORDER BY C.CRIADO_EM DESC, C.ID DESC"_s});
+    FDQuery q(&connection, selectSql(connection) + QStringList{u"WHERE C.CPF = :CPF"_s, u"ORDER BY C.CRIADO_EM DESC, C.ID DESC"_s});
     q.setParam(u"CPF"_s, document);
     return read(q);
 }
 
 Invitation byId(FDConnection &connection, int id)
 {
-    FDQuery q(&connection, selectSql + QStringList{u"WHERE C.ID = :ID"_s});
+    FDQuery q(&connection, selectSql(connection) + QStringList{u"WHERE C.ID = :ID"_s});
     q.setParam(u"ID"_s, id);
     return read(q).value(0);
 }
 
 Invitation byCode(FDConnection &connection, const QString &code)
 {
-    FDQuery q(&connection, selectSql + QStringList{u"WHERE C.CODIGO_HASH = :HASH"_s});
+    FDQuery q(&connection, selectSql(connection) + QStringList{u"WHERE C.CODIGO_HASH = :HASH"_s});
     q.setParam(u"HASH"_s, codeHash(code));
     return read(q).value(0);
 }
@@ -219,7 +227,7 @@ Invitation byCode(FDConnection &connection, const QString &code)
 QList<Invitation> expectedOn(FDConnection &connection, const QDate &day, const QTime &now)
 {
     // From yesterday on: a night of yesterday may still be running.
-    FDQuery q(&connection, selectSql + QStringList{u"WHERE C.DATA_FIM >= :ONTEM AND C.DATA_INICIO <= :DIA"_s,
+    FDQuery q(&connection, selectSql(connection) + QStringList{u"WHERE C.DATA_FIM >= :ONTEM AND C.DATA_INICIO <= :DIA"_s,
                                                    u"AND C.SITUACAO = 'ATIVO'"_s});
     q.setParam(u"ONTEM"_s, day.addDays(-1));
     q.setParam(u"DIA"_s, day);
@@ -243,7 +251,7 @@ QList<Invitation> expectedOn(FDConnection &connection, const QDate &day, const Q
 
 QList<Invitation> ofHost(FDConnection &connection, int hostId, int id)
 {
-    QStringList sql = selectSql;
+    QStringList sql = selectSql(connection);
     sql[2] += u","_s;
     sql.insert(3, u"  (SELECT FIRST 1 U.DATA_VISITA + COALESCE(U.HORA_VISITA, TIME '00:00') FROM CONVITES_USOS U"_s
                   u"   WHERE U.ID_CONVITE = C.ID ORDER BY U.DATA_VISITA DESC, U.HORA_VISITA DESC) AS ULTIMO_USO"_s);
@@ -324,6 +332,8 @@ void change(FDConnection &connection, const Invitation &changed)
     next.to = changed.to;
     next.entries = changed.entries;
     next.obs = changed.obs.trimmed().left(200);
+    next.plate = changed.plate;
+    const bool plates = connection.features().invitationPlates();
     FDQuery clock(&connection, {u"SELECT CURRENT_DATE AS HOJE FROM RDB$DATABASE"_s});
     clock.open();
     const QDate today = clock.value(0, u"HOJE"_s).toDate();
@@ -334,7 +344,8 @@ void change(FDConnection &connection, const Invitation &changed)
     // statement itself.
     FDQuery q(&connection,
               {u"UPDATE CONVITES SET DATA_INICIO = :INICIO, DATA_FIM = :FIM, DIAS_SEMANA = :DIAS,"_s,
-               u"  HORA_INICIO = :DE, HORA_FIM = :ATE, ENTRADAS = :ENTRADAS, OBS = :OBS"_s,
+               u"  HORA_INICIO = :DE, HORA_FIM = :ATE, ENTRADAS = :ENTRADAS, OBS = :OBS"_s
+                   + (plates ? u", PLACA = :PLACA"_s : QString()),
                u"WHERE ID = :ID AND SITUACAO <> 'CANCELADO'"_s,
                u"  AND (:ENTRADAS_OU_ZERO = 0 OR ENTRADAS_USADAS <= :LIMITE)"_s, ofActiveHost});
     q.setParam(u"INICIO"_s, next.first);
@@ -344,6 +355,10 @@ void change(FDConnection &connection, const Invitation &changed)
     q.setParam(u"ATE"_s, next.to);
     q.setParam(u"ENTRADAS"_s, next.entries);
     q.setParam(u"OBS"_s, next.obs.isEmpty() ? QVariant() : QVariant(next.obs));
+    if (plates) {
+        const QString plate = LicensePlate::stored(next.plate);
+        q.setParam(u"PLACA"_s, valueOrNull(plate, !plate.isEmpty()));
+    }
     q.setParam(u"ID"_s, next.id);
     q.setParam(u"ENTRADAS_OU_ZERO"_s, next.entries);
     q.setParam(u"LIMITE"_s, next.entries);
@@ -434,6 +449,10 @@ Refusal refusal(const Invitation &invitation, const QDate &today, bool nightsAll
         return {Field::Document, u"Documento longo demais."_s};
     if (!invitation.email.trimmed().isEmpty() && !MailOutbox::validAddress(invitation.email.trimmed()))
         return {Field::Email, u"Informe um e-mail válido para o convidado, ou deixe o campo em branco."_s};
+    bool plateValid = true;
+    LicensePlate::stored(invitation.plate, &plateValid);
+    if (!plateValid)
+        return {Field::Plate, LicensePlate::invalidMessage()};
     if (invitation.from.isValid() != invitation.to.isValid())
         return {Field::Hours, u"Informe as duas horas, ou nenhuma para o dia todo."_s};
     if (invitation.from.isValid() && invitation.from == invitation.to)
@@ -479,6 +498,8 @@ QString create(FDConnection &connection, const Invitation &invitation, const QSt
     const bool mail = connection.features().mail();
     if (!mail)
         stored.email.clear();
+    const bool plates = connection.features().invitationPlates();
+    const QString plate = LicensePlate::stored(stored.plate);
 
     const QString code = newCode();
     const QList<QVariant> values{stored.guest,
@@ -498,14 +519,18 @@ QString create(FDConnection &connection, const Invitation &invitation, const QSt
     // one transaction: both or neither.
     connection.runInTransaction([&](QSqlQuery &q) {
         q.prepare(u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, CPF, DATA_INICIO, DATA_FIM, DIAS_SEMANA, "
-                  u"HORA_INICIO, HORA_FIM, ENTRADAS, OBS, CODIGO_HASH, CRIADO_POR%1) "
-                  u"SELECT A.ID, A.ID_LOCALIDADE, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?%2 "
+                  u"HORA_INICIO, HORA_FIM, ENTRADAS, OBS, CODIGO_HASH, CRIADO_POR%1%3) "
+                  u"SELECT A.ID, A.ID_LOCALIDADE, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?%2%4 "
                   u"FROM ANFITRIOES A WHERE A.ID = ? AND A.ATIVO = 'S'"_s.arg(mail ? u", EMAIL"_s : QString(),
-                                                                              mail ? u", ?"_s : QString()));
+                                                                              mail ? u", ?"_s : QString(),
+                                                                              plates ? u", PLACA"_s : QString(),
+                                                                              plates ? u", ?"_s : QString()));
         for (const QVariant &v : values)
             q.addBindValue(v);
         if (mail)
             q.addBindValue(valueOrNull(stored.email, !stored.email.isEmpty()));
+        if (plates)
+            q.addBindValue(valueOrNull(plate, !plate.isEmpty()));
         q.addBindValue(stored.hostId);
         if (!q.exec())
             return q.lastError();

@@ -45,6 +45,7 @@ struct Invitation
     bool cancelled = false;
     QString obs;
     QString email;         // the guest's, when given (where the database keeps it)
+    QString plate;         // the car the host expects, as typed or as kept (where the database keeps it)
     QDateTime createdAt;
     QDateTime lastUse;     // the last entry made with it (read by ofHost only)
     QString codeHash;
@@ -123,7 +124,7 @@ QList<Host> activeHosts(FDConnection &connection);
 // page and the desk show its texts; create() applies it again.
 struct Refusal
 {
-    enum class Field { None, Guest, Document, Period, Hours, Entries, Weekdays, Obs, Email } field = Field::None;
+    enum class Field { None, Guest, Document, Period, Hours, Entries, Weekdays, Obs, Email, Plate } field = Field::None;
     QString text;
     explicit operator bool() const { return !text.isEmpty(); }
 };

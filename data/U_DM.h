@@ -20,6 +20,12 @@ public:
     // database keeps restrictions.
     void LocalizaVisitante(const QString &documento);
 
+    // Whether the database keeps the plate of the visitor's car. The visit
+    // queries (one visitor's, a period's, who is inside) read a PLACA column
+    // either way: empty until this is asked, then the visit's own where it
+    // is kept. Ask it before opening them for a report that prints it.
+    bool Placas();
+
     // All places ordered by name; feeds the place boxes.
     FDQuery *qryLocalidades;
     FDQuery *DS_Localidades;

@@ -17,6 +17,7 @@
 #include "desk/badges/uFormLocalizaPorNome.h"
 #include "desk/invitations/uFormEsperados.h"
 #include "desk/invitations/uFormLiberacao.h"
+#include "desk/parcels/uFormEncomendas.h"
 #include "data/ReleaseRequests.h"
 #include "desk/devices/LabelOutput.h"
 #include "desk/devices/LabelZebra.h"
@@ -148,6 +149,16 @@ void TFormPrincipal::FormCreate()
             });
             connect(window, &TFormEsperados::conviteRecebido, this, &TFormPrincipal::RecebeConviteDaLista);
             return window;
+        });
+    });
+    connect(btnEncomendas, &QPushButton::clicked, this, [this] {
+        openModalWindow(FormEncomendas, u"Erro ao tentar exibir o Formulário de Encomendas !!"_s, [this] {
+            return new TFormEncomendas(NomePortaria, PortaEtiqueta, [this] {
+                QImage frame;
+                if (VideoImage->isStreaming())
+                    VideoImage->GetBitmap(frame);
+                return frame;
+            }, this);
         });
     });
     connect(btnRelatorios, &QPushButton::clicked, this, [this] {
@@ -329,6 +340,7 @@ void TFormPrincipal::FormShow()
         StandardErrorBox::run([this] {
             btnEsperados->setVisible(DM->FDConn->features().invitations());
             btnPedirLiberacao->setVisible(DM->FDConn->features().releaseRequests());
+            btnEncomendas->setVisible(DM->FDConn->features().parcels());
             lblPlaca->setVisible(DM->FDConn->features().plates());
             txtPlaca->setVisible(DM->FDConn->features().plates());
         });
@@ -499,6 +511,9 @@ void TFormPrincipal::PreencheConvite(const Invitations::Invitation &convite, boo
         txtNome->setText(convite.guest.left(txtNome->maxLength()));
     DBLookupComboBox_Localidades->setKeyValue(convite.placeId);
     txtPessoaVisitar->setText(convite.host);
+    // The car the host said the guest comes in, unless another was typed.
+    if (!convite.plate.isEmpty() && txtPlaca->text().isEmpty())
+        txtPlaca->setText(convite.plate);
 }
 
 void TFormPrincipal::RecebeConviteDaLista(const Invitations::Invitation &convite)

@@ -47,10 +47,13 @@ QMessageBox::StandardButton show(MessageKind kind, const QString &text,
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-bool confirm(const QString &text, QWidget *parent)
+bool confirm(const QString &text, QWidget *parent, bool noByDefault)
 {
-    return show(MessageKind::Confirmation, text, QMessageBox::Yes | QMessageBox::No, parent)
-           == QMessageBox::Yes;
+    QMessageBox box(icon(MessageKind::Confirmation), caption(MessageKind::Confirmation), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(noByDefault ? QMessageBox::No : QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void plain(const QString &text)

@@ -30,8 +30,9 @@ inline void information(const QString &text, QWidget *parent = nullptr)
 {
     show(MessageKind::Information, text, QMessageBox::Ok, parent);
 }
-// Yes / No; true when the user answered Yes.
-bool confirm(const QString &text, QWidget *parent = nullptr);
+// Yes / No; true when the user answered Yes. With noByDefault, Enter (the
+// default button) answers No: for a question whose Yes cannot be undone.
+bool confirm(const QString &text, QWidget *parent = nullptr, bool noByDefault = false);
 
 // A box without icon, with one OK button, centred on the screen; its caption
 // is the program's name.

@@ -77,13 +77,13 @@ QList<Spreadsheet::Column> sheetColumns(const QList<Column> &columns)
     return out;
 }
 
-QList<Column> visitColumns()
+QList<Column> visitColumns(bool plate)
 {
     const double h = 4.763;
     // The remarks' printed caption keeps the spelling of the first layout.
     Element obs = captionBox(10, 112.184, 25.929, 28.046, h);
     obs.text = u"Obsrvações:"_s;
-    return {
+    QList<Column> columns{
         {u"NOME"_s, u"Nome"_s, 32, valueBox(10, 2.646, 7.144, 88.900, h), captionBox(10, 2.646, 1.588, 13.494, h)},
         {u"PORTARIA"_s, u"Entrada pela"_s, 22, valueBox(10, 93.663, 7.144, 50.271, h),
          captionBox(10, 93.663, 1.588, 28.840, h)},
@@ -103,6 +103,10 @@ QList<Column> visitColumns()
         {u"OBS"_s, u"Observações"_s, 30, valueBox(10, 112.184, 31.750, 50.800, h), obs},
         {u"FOTO"_s, QString(), 0, pictureBox(173.038, 12.965, 21.696, 23.548), {}},
     };
+    if (plate)
+        columns.append({u"PLACA"_s, u"Placa"_s, 9, valueBox(10, 16.404, 37.306, 30.163, h),
+                        captionBox(10, 2.646, 37.306, 13.494, h)});
+    return columns;
 }
 
 }   // namespace Report

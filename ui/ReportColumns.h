@@ -45,7 +45,8 @@ QList<Spreadsheet::Column> sheetColumns(const QList<Column> &columns);
 
 // The period reports' columns: the desk's period reports print them in
 // their detail band, and they and the statistics' sheet of visits write
-// them as a spreadsheet.
-QList<Column> visitColumns();
+// them as a spreadsheet. With the plate: a fourth line under the others,
+// for a database that keeps the visitor's car.
+QList<Column> visitColumns(bool plate = false);
 
 }   // namespace Report

@@ -55,7 +55,7 @@ struct Linhas
 
 namespace RelatorioTitular {
 
-Report::Layout layout(const QDateTime &emitidoEm, bool comConvites, bool comEmails, bool comLiberacoes)
+Report::Layout layout(const QDateTime &emitidoEm, bool comConvites, bool comEmails, bool comLiberacoes, bool comPlaca)
 {
     Report::Layout layout;
     layout.jobName = u"Dados Pessoais do Titular"_s;
@@ -110,9 +110,14 @@ Report::Layout layout(const QDateTime &emitidoEm, bool comConvites, bool comEmai
     Report::Section visitas;
     visitas.title = {8, {label(u"Visitas, da mais recente à mais antiga"_s, 0, 1, 150, 11)}};
     Linhas d;
-    d.add({pair(u"Data:"_s, 10, u"DATA_VISITA"_s, 0, d.t, 32), pair(u"Hora:"_s, 10, u"HORA_VISITA"_s, 34, d.t, 28),
-           pair(u"Saída:"_s, 11, u"HORA_SAIDA"_s, 64, d.t, 30), pair(u"Crachá:"_s, 13, u"CRACHA"_s, 96, d.t, 30),
-           pair(u"Situação:"_s, 16, u"SITUACAO_CRACHA"_s, 128, d.t, 40)});
+    QList<QList<Element>> primeira{
+        pair(u"Data:"_s, 10, u"DATA_VISITA"_s, 0, d.t, 32), pair(u"Hora:"_s, 10, u"HORA_VISITA"_s, 34, d.t, 28),
+        pair(u"Saída:"_s, 11, u"HORA_SAIDA"_s, 64, d.t, 30), pair(u"Crachá:"_s, 13, u"CRACHA"_s, 96, d.t, 30),
+        pair(u"Situação:"_s, 16, u"SITUACAO_CRACHA"_s, 128, d.t, comPlaca ? 38 : 40)};
+    // The car the person came in, where the database keeps plates.
+    if (comPlaca)
+        primeira.append(pair(u"Placa:"_s, 11, u"PLACA"_s, 168, d.t, 28));
+    d.add(primeira);
     d.add({pair(u"Local:"_s, 11, u"ID_LOCAL_VISITADO"_s, 0, d.t, 33), {field(u"LOCALIDADE"_s, 34, d.t, 60)},
            pair(u"Portaria:"_s, 16, u"PORTARIA"_s, 96, d.t, 100)});
     d.add({pair(u"Pessoa visitada:"_s, 28, u"VISITADO"_s, 0, d.t, 94),
@@ -198,7 +203,8 @@ void gravaPdf(const QString &path, FDQuery *titular, FDQuery *visitas, FDQuery *
         datasets.append(convites);
     if (convites && avisos)
         datasets.append(avisos);
-    Report::Renderer renderer(layout(emitidoEm, convites != nullptr, convites && avisos, liberacoes != nullptr),
+    Report::Renderer renderer(layout(emitidoEm, convites != nullptr, convites && avisos, liberacoes != nullptr,
+                                     visitas->fieldIndex(u"PLACA"_s) >= 0),
                               datasets);
     renderer.renderToPdf(path);
     if (QFileInfo(path).size() <= 0)

@@ -19,7 +19,8 @@ namespace RelatorioTitular {
 // third section for the invitations when asked, and then the invitations'
 // addresses and a fourth section for their e-mails when asked too; with a
 // section for the release requests after the visits when asked.
-Report::Layout layout(const QDateTime &emitidoEm, bool comConvites, bool comEmails = false, bool comLiberacoes = false);
+Report::Layout layout(const QDateTime &emitidoEm, bool comConvites, bool comEmails = false, bool comLiberacoes = false,
+                      bool comPlaca = false);
 
 // Writes the report as a PDF from the opened visitor (at most one row),
 // visits, invitations, e-mails and release requests datasets (no

@@ -39,16 +39,8 @@ UtilDataModule::UtilDataModule(QObject *parent)
          u"VECTO_INTEGRACAO"_s,
          u"FROM VISITANTES WHERE CPF = :CPF"_s},
         this);
-    qryVisitasTitular = new FDQuery(
-        FDConn,
-        {u"SELECT VISITAS.CPF, VISITAS.ID_LOCAL_VISITADO, LOCALIDADES.LOCALIDADE, VISITAS.VISITADO,"_s,
-         u"VISITAS.DATA_VISITA, VISITAS.HORA_VISITA, VISITAS.CRACHA, VISITAS.SITUACAO_CRACHA,"_s,
-         u"VISITAS.HORA_SAIDA, VISITAS.PORTARIA, VISITAS.LIBERADO_POR, VISITAS.OBS,"_s,
-         u"SUBSTRING(VISITAS.OBS FROM 1 FOR 100) AS OBS_1, SUBSTRING(VISITAS.OBS FROM 101 FOR 100) AS OBS_2"_s,
-         u"FROM VISITAS LEFT JOIN LOCALIDADES ON LOCALIDADES.ID = VISITAS.ID_LOCAL_VISITADO"_s,
-         u"WHERE VISITAS.CPF = :CPF"_s,
-         u"ORDER BY VISITAS.DATA_VISITA DESC, VISITAS.HORA_VISITA DESC"_s},
-        this);
+    qryVisitasTitular = new FDQuery(FDConn, {}, this);
+    setVisitasTitularColumns(false);
     qryConvitesTitular = new FDQuery(FDConn, {}, this);
     setConvitesTitularColumns(false);
     // The e-mails about a guest: those of the guest's invitations (to the
@@ -85,6 +77,18 @@ UtilDataModule::~UtilDataModule()
 {
     if (DM == this)
         DM = nullptr;
+}
+
+void UtilDataModule::setVisitasTitularColumns(bool placa)
+{
+    qryVisitasTitular->setSql(
+        {u"SELECT VISITAS.CPF, VISITAS.ID_LOCAL_VISITADO, LOCALIDADES.LOCALIDADE, VISITAS.VISITADO,"_s,
+         u"VISITAS.DATA_VISITA, VISITAS.HORA_VISITA, VISITAS.CRACHA, VISITAS.SITUACAO_CRACHA,"_s,
+         u"VISITAS.HORA_SAIDA, VISITAS.PORTARIA, VISITAS.LIBERADO_POR, VISITAS.OBS,"_s + (placa ? u" VISITAS.PLACA,"_s : QString()),
+         u"SUBSTRING(VISITAS.OBS FROM 1 FOR 100) AS OBS_1, SUBSTRING(VISITAS.OBS FROM 101 FOR 100) AS OBS_2"_s,
+         u"FROM VISITAS LEFT JOIN LOCALIDADES ON LOCALIDADES.ID = VISITAS.ID_LOCAL_VISITADO"_s,
+         u"WHERE VISITAS.CPF = :CPF"_s,
+         u"ORDER BY VISITAS.DATA_VISITA DESC, VISITAS.HORA_VISITA DESC"_s});
 }
 
 void UtilDataModule::setConvitesTitularColumns(bool email)

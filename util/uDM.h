@@ -40,6 +40,9 @@ public:
     FDQuery *qryLiberacoesTitular;
     FDQuery *qryAuditoria;
 
+    // The visits of a document, with the car's plate where the database
+    // keeps plates.
+    void setVisitasTitularColumns(bool placa);
     // The invitations of a document, with the guest's address where the
     // database keeps e-mail.
     void setConvitesTitularColumns(bool email);

@@ -122,6 +122,7 @@ void TFramePrivacidade::VerificaRecursos()
         m_emails = m_convites && DM->FDConn->features().mail();
         m_liberacoes = DM->FDConn->features().releaseRequests();
         DM->setConvitesTitularColumns(m_emails);
+        DM->setVisitasTitularColumns(DM->FDConn->features().plates());
         lblSemRecursos->setVisible(!m_recursos);
         DM->setAuditoriaColumns(DM->FDConn->features().invitationRetention());
         if (m_recursos)

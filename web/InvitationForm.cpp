@@ -27,6 +27,7 @@ InvitationForm InvitationForm::read(const std::multimap<std::string, std::string
     f.entradasNumero = field("entradas_numero");
     f.obs = field("obs");
     f.email = field("email");
+    f.placa = field("placa");
     const auto [first, last] = fields.equal_range("dias");
     for (auto it = first; it != last; ++it)
         f.dias.append(QString::fromStdString(it->second));
@@ -52,6 +53,7 @@ InvitationForm InvitationForm::of(const Invitations::Invitation &i)
         f.entradasNumero = QString::number(i.entries);
     }
     f.obs = i.obs;
+    f.placa = i.plate;
     return f;
 }
 
@@ -101,5 +103,6 @@ Invitations::Refusal InvitationForm::parse(Invitations::Invitation &i) const
     }
     i.obs = obs;
     i.email = email;
+    i.plate = placa;
     return {};
 }

@@ -13,7 +13,7 @@
 // invitation must follow are Invitations::refusal's, the same at the desk.
 struct InvitationForm
 {
-    QString nome, documento, inicio, fim, horaInicio, horaFim, obs, email;
+    QString nome, documento, inicio, fim, horaInicio, horaFim, obs, email, placa;
     // How many entries: "1" (uma vez), "0" (sem limite), "n" (the number
     // in entradasNumero), or nothing chosen: once for a single day without
     // weekdays, without a limit otherwise.

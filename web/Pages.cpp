@@ -76,6 +76,7 @@ QString fieldId(Field field)
     case Field::Weekdays: return u"dia_dom"_s;
     case Field::Obs: return u"obs"_s;
     case Field::Email: return u"email"_s;
+    case Field::Plate: return u"placa"_s;
     case Field::None: break;
     }
     return QString();
@@ -375,6 +376,14 @@ Safe invitationForm(const Host &host, const FormView &view)
                     u"inputmode=\"numeric\" aria-label=\"Número de entradas\" value=\"%2\"></fieldset>%3")
                 .arg(Html::number(Invitations::maxEntries), escape(f.entradasNumero), entries.message);
 
+    if (view.plates) {
+        const FieldError plate = errorAt(refusal, Field::Plate);
+        body += literal(u"<label for=\"placa\">Placa do carro (opcional)</label><input id=\"placa\" name=\"placa\" "
+                        u"type=\"text\" maxlength=\"8\" autocomplete=\"off\" autocapitalize=\"characters\" "
+                        u"placeholder=\"AAA1A23\" value=\"%1\"%2>%3")
+                    .arg(escape(f.placa), plate.attributes, plate.message);
+    }
+
     const FieldError obs = errorAt(refusal, Field::Obs);
     body += literal(u"<label for=\"obs\">Observações</label><textarea id=\"obs\" name=\"obs\" maxlength=\"200\" "
                     u"rows=\"2\"%1>%2</textarea>%3")
@@ -431,6 +440,8 @@ Safe invitation(const Host &host, const InvitationView &view)
                      i.cancelled          ? literal(u"<span class=\"selo cancelado\">Cancelado</span>")
                      : arrived.isEmpty()  ? escape(state(i, view.today))
                                           : literal(u"<span class=\"selo chegou\">%1</span>").arg(escape(arrived)));
+    if (!i.plate.isEmpty())
+        body += item.arg(literal(u"Placa do carro"), escape(i.plate));
     if (!i.obs.isEmpty())
         body += item.arg(literal(u"Observações"), escape(i.obs));
     body += literal(u"</dl>");

@@ -54,6 +54,7 @@ struct FormView
     int invitationId = 0;                 // a change: the invitation changed
     QString guest;                        // a change: the guest, shown but not changed
     bool mail = false;                    // the guest's e-mail is asked (the site sends mail)
+    bool plates = false;                  // the car's plate is asked (the database keeps it)
 };
 Html::Safe invitationForm(const Host &host, const FormView &view);
 

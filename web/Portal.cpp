@@ -423,6 +423,7 @@ struct Portal::Impl
     {
         if (view.once.isEmpty())
             view.once = Sessions::newFormValue();
+        view.plates = database().features().invitationPlates();
         show(res, Pages::invitationForm(hostOf(s), view), status);
     }
 

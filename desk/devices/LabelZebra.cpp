@@ -89,6 +89,41 @@ QByteArray build(const Values &v)
     return label;
 }
 
+QByteArray buildShelf(const ShelfValues &v)
+{
+    const QString number = QString::number(v.parcel);
+    const QString volumes = QString::number(qMax(1, v.volumes));
+    const QList<QByteArray> lines{
+        "^XA",
+        "^PRC^FS",
+        "^LH16,1^FS",
+        "^LL424^FS",
+        "^PQ1^FS",
+        "^FO016,006^GB768,392,2^FS",
+        "^FO026,018^A0N,25,30^FDENCOMENDA NA PORTARIA^FS",
+        "^FO520,018^A0N,30,30" + field(u"N. "_s + number) + "^FS",
+        "^FO18,048^GB768,0,2^FS",
+        "^FO026,058^ADN,18,10^FDLOCAL^FS",
+        "^FO026,080^A0N,30,25" + field(trimmed(v.place)) + "^FS",
+        "^FO026,116^ADN,18,10^FDDESTINATARIO^FS",
+        "^FO026,138^A0N,30,25" + field(trimmed(v.recipient)) + "^FS",
+        "^FO026,176^ADN,18,10^FDRECEBIDA EM^FS",
+        "^FO026,198^A0N,30,25" + field(DateText::format(v.received.date()) + u' '
+                                       + v.received.time().toString(u"HH:mm"_s)) + "^FS",
+        "^FO400,176^ADN,18,10^FDPRATELEIRA^FS",
+        "^FO400,198^A0N,30,25" + field(trimmed(v.shelf)) + "^FS",
+        "^FO600,176^ADN,18,10^FDVOLUMES^FS",
+        "^FO600,198^A0N,30,25" + field(volumes) + "^FS",
+        "^FO18,236^GB768,0,2^FS",
+        "^FO052,256^BCN,80,Y,N" + field(number) + "^FS",
+        "^XZ",
+    };
+    QByteArray label;
+    for (const QByteArray &line : lines)
+        label += line + "\r\n";
+    return label;
+}
+
 OutputError::OutputError(int code)
     : std::runtime_error(textFor(code).toStdString())
     , m_code(code)

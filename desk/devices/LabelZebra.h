@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <stdexcept>
@@ -22,6 +23,20 @@ struct Values
 // written with the printer's field-hexadecimal escape (^FH, "_XX"), so no
 // value can change the label's commands; other values go in unchanged.
 QByteArray build(const Values &values);
+
+// The label stuck on a parcel kept at the gatehouse, on the same printer:
+// the place, the recipient, when it came, the shelf, and the parcel's
+// number as text and as a Code 128 that the desk's camera reads back.
+struct ShelfValues
+{
+    int parcel = 0;
+    QString place;
+    QString recipient;
+    QDateTime received;
+    QString shelf;
+    int volumes = 1;
+};
+QByteArray buildShelf(const ShelfValues &values);
 
 // A failure to write the label, with the text the desk shows for it.
 class OutputError : public std::runtime_error

@@ -9,24 +9,39 @@
 
 namespace QrCode {
 
-QString read(const QImage &picture)
+namespace {
+
+QString readFormats(const QImage &picture, ZXing::BarcodeFormats formats)
 {
     if (picture.isNull())
         return QString();
     const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
     const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
                                 int(grey.bytesPerLine()));
-    const ZXing::Result result = ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
+    const ZXing::Result result = ZXing::ReadBarcode(view, ZXing::DecodeHints().setFormats(formats));
     if (!result.isValid())
         return QString();
     return QString::fromStdString(result.text());
 }
 
+} // namespace
+
+QString read(const QImage &picture)
+{
+    return readFormats(picture, ZXing::BarcodeFormat::QRCode);
+}
+
+QString readLabel(const QImage &picture)
+{
+    return readFormats(picture, ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::Code128);
+}
+
 } // namespace QrCode
 
-QrWatcher::QrWatcher(FrameSource source, QObject *parent)
+QrWatcher::QrWatcher(FrameSource source, QObject *parent, bool labels)
     : QObject(parent)
     , m_source(std::move(source))
+    , m_labels(labels)
 {
     connect(&m_timer, &QTimer::timeout, this, &QrWatcher::look);
     m_timer.start(intervalMs);
@@ -49,7 +64,7 @@ void QrWatcher::look()
     if (frame.isNull())
         return;
     m_reading = QThread::create([this, frame] {
-        const QString text = QrCode::read(frame);
+        const QString text = m_labels ? QrCode::readLabel(frame) : QrCode::read(frame);
         QMetaObject::invokeMethod(
             this,
             [this, text] {

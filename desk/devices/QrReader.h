@@ -13,6 +13,9 @@ class QThread;
 namespace QrCode {
 // The text of the first QR code in the picture; empty when there is none.
 QString read(const QImage &picture);
+// The text of the first QR code or Code 128 barcode in the picture, as on
+// a parcel's label; empty when there is none.
+QString readLabel(const QImage &picture);
 } // namespace QrCode
 
 // Looks for QR codes in the webcam's frames while it lives: a few frames a
@@ -28,7 +31,8 @@ public:
     static constexpr int intervalMs = 250;
     static constexpr int repeatMs = 5000;
 
-    explicit QrWatcher(FrameSource source, QObject *parent = nullptr);
+    // With labels, Code 128 barcodes are read too (QrCode::readLabel).
+    explicit QrWatcher(FrameSource source, QObject *parent = nullptr, bool labels = false);
     // Waits for the frame being read.
     ~QrWatcher() override;
 
@@ -40,6 +44,7 @@ private:
     void found(const QString &text);
 
     FrameSource m_source;
+    bool m_labels = false;
     QTimer m_timer;
     QThread *m_reading = nullptr;
     QString m_last;

@@ -31,20 +31,22 @@ QString entradas(const Invitations::Invitation &c)
 TFormEsperados::TFormEsperados(const QString &portaria, QWidget *parent)
     : QDialog(parent)
     , m_portaria(portaria)
-    , m_modelo(new QStandardItemModel(0, 6, this))
+    , m_modelo(new QStandardItemModel(0, 7, this))
 {
     setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
     m_modelo->setHorizontalHeaderLabels(
-        {u"HORARIO"_s, u"CONVIDADO"_s, u"DOCUMENTO"_s, u"LOCAL"_s, u"ANFITRIAO"_s, u"ENTRADAS"_s});
+        {u"HORARIO"_s, u"CONVIDADO"_s, u"DOCUMENTO"_s, u"LOCAL"_s, u"ANFITRIAO"_s, u"ENTRADAS"_s, u"PLACA"_s});
     DBGrid::configure(gridEsperados, m_modelo,
                       {{u"HORARIO"_s, u"Horário"_s, 100},
                        {u"CONVIDADO"_s, u"Convidado"_s, 220, TypicalText::name},
                        {u"DOCUMENTO"_s, u"Documento"_s, 110, TypicalText::document},
                        {u"LOCAL"_s, u"Local"_s, 170, TypicalText::place},
                        {u"ANFITRIAO"_s, u"Anfitrião"_s, 150, TypicalText::visited},
-                       {u"ENTRADAS"_s, u"Entradas"_s, 60}});
+                       {u"ENTRADAS"_s, u"Entradas"_s, 60},
+                       // The car the host expects, where the database keeps it.
+                       {u"PLACA"_s, u"Placa"_s, 80}});
     TabOrder::set({txtCodigoConvite, gridEsperados, btnReceber, btnNovoConvite, btnCancelarConvite,
                    btnFecharEsperados});
     // Enter in the code box picks the code's row; scanners end with Enter.
@@ -100,7 +102,8 @@ void TFormEsperados::LeEsperados(int idAtual)
     m_modelo->removeRows(0, m_modelo->rowCount());
     for (const Invitations::Invitation &c : std::as_const(m_esperados)) {
         QList<QStandardItem *> linha;
-        for (const QString &texto : {Invitations::hoursText(c), c.guest, c.document, c.place, c.host, entradas(c)})
+        for (const QString &texto :
+             {Invitations::hoursText(c), c.guest, c.document, c.place, c.host, entradas(c), c.plate})
             linha.append(new QStandardItem(texto));
         m_modelo->appendRow(linha);
     }

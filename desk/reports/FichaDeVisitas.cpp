@@ -15,6 +15,7 @@ namespace FichaDeVisitas {
 
 void imprime(const QString &documento, QWidget *parent)
 {
+    const bool placa = DM->Placas();
     FDQuery *q = DM->qryVisitasDoVisitante;
     const QDate desde(2000, 1, 1);
     const QDate ate = QDate::currentDate();
@@ -26,11 +27,11 @@ void imprime(const QString &documento, QWidget *parent)
     q->open();
     q->first();
     if (!q->isEmpty()) {
-        const Report::Renderer report(ReportLayouts::fichaDoVisitante(), DM->DS_VisitasDoVisitante);
+        const Report::Renderer report(ReportLayouts::fichaDoVisitante(placa), DM->DS_VisitasDoVisitante);
         ReportPreview preview(report, parent);
         // The visits under the header's document, name and company; no photo.
-        preview.setSpreadsheet([q, desde, ate](const QString &path) {
-            const QList<Spreadsheet::Column> colunas = Report::sheetColumns(ReportLayouts::colunasFicha());
+        preview.setSpreadsheet([q, desde, ate, placa](const QString &path) {
+            const QList<Spreadsheet::Column> colunas = Report::sheetColumns(ReportLayouts::colunasFicha(placa));
             Spreadsheet planilha(path);
             planilha.addSheet(u"Visitas do Visitante"_s, Spreadsheet::widths(colunas));
             planilha.addTitle(u"Relatório de Visitas do Visitante"_s);

@@ -17,6 +17,7 @@ namespace PessoasNoLocal {
 
 void imprime(const QString &portaria, QWidget *parent)
 {
+    const bool placa = DM->Placas();
     FDQuery *comCracha = DM->qryPessoasComCracha;
     FDQuery *semCracha = DM->qryVisitasSemCracha;
     // Photos are not kept once the report is closed, nor after a failure.
@@ -50,7 +51,7 @@ void imprime(const QString &portaria, QWidget *parent)
     comCracha->open();
     semCracha->open();
     Report::Renderer report(ReportLayouts::pessoasNoLocal(portaria, QDateTime(hoje, agora), totalComCracha,
-                                                          totalSemCracha),
+                                                          totalSemCracha, placa),
                             QList<FDQuery *>{comCracha, semCracha});
     const QList<std::pair<FDQuery *, int>> lists{{comCracha, totalComCracha}, {semCracha, totalSemCracha}};
     for (int s = 0; s < lists.size(); ++s) {
@@ -64,9 +65,9 @@ void imprime(const QString &portaria, QWidget *parent)
     ReportPreview preview(report, parent);
     // Both lists, a sheet each, under the report's title; no photo.
     const QDateTime emitidoEm(hoje, agora);
-    preview.setSpreadsheet([comCracha, semCracha, portaria, emitidoEm](const QString &path) {
-        const QList<Spreadsheet::Column> crachas = Report::sheetColumns(ReportLayouts::colunasCrachas());
-        const QList<Spreadsheet::Column> semCrachaHoje = Report::sheetColumns(ReportLayouts::colunasSemCracha());
+    preview.setSpreadsheet([comCracha, semCracha, portaria, emitidoEm, placa](const QString &path) {
+        const QList<Spreadsheet::Column> crachas = Report::sheetColumns(ReportLayouts::colunasCrachas(placa));
+        const QList<Spreadsheet::Column> semCrachaHoje = Report::sheetColumns(ReportLayouts::colunasSemCracha(placa));
         Spreadsheet planilha(path);
         const QList<std::tuple<QString, const QList<Spreadsheet::Column> *, FDQuery *>> folhas{
             {u"Crachás em aberto"_s, &crachas, comCracha}, {u"Visitas de hoje sem crachá"_s, &semCrachaHoje, semCracha}};

@@ -22,7 +22,7 @@ namespace {
 
 const double right = 194.734;   // Pessoas no Local's right margin, from the left margin
 
-Report::Layout periodo(const Element &title)
+Report::Layout periodo(const Element &title, bool placa)
 {
     initReportResources();
     Report::Layout layout;
@@ -32,12 +32,14 @@ Report::Layout periodo(const Element &title)
     predios.mm = QRectF(2.646, 2.381, 31.485, 27.781);
     layout.header = {33.073, {predios, title}};
 
-    QList<Element> d = Report::elements(Report::visitColumns(), u"%1:"_s);
+    QList<Element> d = Report::elements(Report::visitColumns(placa), u"%1:"_s);
+    // The plate takes a line of its own under the others.
+    const double placaLine = placa ? 5.292 : 0;
     Element rule;
     rule.kind = Kind::Rule;
-    rule.mm = QRectF(2.646, 38.100, 192.088, 1.588);
+    rule.mm = QRectF(2.646, 38.100 + placaLine, 192.088, 1.588);
     d.append(rule);
-    layout.detail = {41.540, d};
+    layout.detail = {41.540 + placaLine, d};
 
     Element count;
     count.kind = Kind::Count;
@@ -64,41 +66,44 @@ QList<Report::Column> colunasFichaCabecalho()
             {u"FOTO"_s, QString(), 0, pictureBox(153.194, 2.910, 30.956, 31.485), {}}};
 }
 
-QList<Report::Column> colunasFicha()
+QList<Report::Column> colunasFicha(bool placa)
 {
     const double h = 4.763;
-    return {{u"DATA_VISITA"_s, u"Data"_s, 12, valueBox(12, 2.646, 2.381, 21.960, h), {}},
-            {u"HORA_VISITA"_s, u"Hora"_s, 10, valueBox(12, 27.517, 2.381, 23.548, h), {}},
-            {u"LOCALIDADE"_s, u"Local"_s, 30, valueBox(12, 54.504, 2.381, 49.477, h), {}},
-            {u"PORTARIA"_s, u"Portaria"_s, 26, valueBox(12, 106.892, 2.381, 42.863, h), {}}};
+    QList<Report::Column> colunas{{u"DATA_VISITA"_s, u"Data"_s, 12, valueBox(12, 2.646, 2.381, 21.960, h), {}},
+                                  {u"HORA_VISITA"_s, u"Hora"_s, 10, valueBox(12, 27.517, 2.381, 23.548, h), {}},
+                                  {u"LOCALIDADE"_s, u"Local"_s, 30, valueBox(12, 54.504, 2.381, 49.477, h), {}},
+                                  {u"PORTARIA"_s, u"Portaria"_s, 26, valueBox(12, 106.892, 2.381, 42.863, h), {}}};
+    if (placa)
+        colunas.append({u"PLACA"_s, u"Placa"_s, 9, valueBox(12, 152.400, 2.381, 25.400, h), {}});
+    return colunas;
 }
 
-Report::Layout fichaDoVisitante()
+Report::Layout fichaDoVisitante(bool placa)
 {
     Report::Layout layout;
     layout.header = {35.190, {label(u"Relatório de Visitas do Visitante"_s, 14, 2.646, 2.910, 70.908, 5.821)}};
     layout.header.elements += Report::elements(colunasFichaCabecalho(), u"%1"_s);
-    layout.detail = {9.525, Report::values(colunasFicha())};
+    layout.detail = {9.525, Report::values(colunasFicha(placa))};
     layout.footer = {13.229, {}};
     return layout;
 }
 
-Report::Layout visitantePorPeriodo()
+Report::Layout visitantePorPeriodo(bool placa)
 {
-    return periodo(label(u"Visitas por Data"_s, 14, 57.415, 14.552, 35.190, 5.821));
+    return periodo(label(u"Visitas por Data"_s, 14, 57.415, 14.552, 35.190, 5.821), placa);
 }
 
-Report::Layout visitantePorPeriodoELocal()
+Report::Layout visitantePorPeriodoELocal(bool placa)
 {
-    return periodo(label(u"Visitas por Período e Localidade"_s, 14, 40.481, 5.027, 73.290, 5.821));
+    return periodo(label(u"Visitas por Período e Localidade"_s, 14, 40.481, 5.027, 73.290, 5.821), placa);
 }
 
-QList<Report::Column> colunasCrachas()
+QList<Report::Column> colunasCrachas(bool placa)
 {
     // A block per badge: the number large enough to read across a room,
     // the photo to recognise the person, then where the visitor went.
     const double h = 4.5, lx = 58.0, vx = 78.0, vw = 62.0, rx = 142.0, rvx = 157.0, rvw = right - 157.0;
-    return {{u"CRACHA"_s, u"Crachá"_s, 8, aligned(bold(valueBox(26, 2.646, 1.5, 28.0, 11.0)), Qt::AlignHCenter), {}},
+    QList<Report::Column> colunas{{u"CRACHA"_s, u"Crachá"_s, 8, aligned(bold(valueBox(26, 2.646, 1.5, 28.0, 11.0)), Qt::AlignHCenter), {}},
             {u"FOTO"_s, QString(), 0, pictureBox(33.0, 1.5, 22.0, 26.5), {}},
             {u"NOME"_s, u"Nome"_s, 32, bold(valueBox(10, vx, 1.5, right - vx, h)), captionBox(9, lx, 1.5, 20.0, h)},
             {u"EMPRESA"_s, u"Empresa"_s, 26, valueBox(9, vx, 7.5, vw, h), captionBox(9, lx, 7.5, 20.0, h)},
@@ -110,9 +115,14 @@ QList<Report::Column> colunasCrachas()
             {u"PORTARIA"_s, u"Portaria"_s, 22, valueBox(9, rvx, 17.5, rvw, h), captionBox(9, rx, 17.5, 15.0, h)},
             {u"LIBERADO_POR"_s, u"Liberado por"_s, 22, valueBox(9, vx, 22.5, vw, h),
              captionBox(9, lx, 22.5, 20.0, h)}};
+    // Which cars are inside, for whoever must account for them.
+    if (placa)
+        colunas.append({u"PLACA"_s, u"Placa"_s, 9, bold(valueBox(9, rvx, 22.5, rvw, h)),
+                        captionBox(9, rx, 22.5, 15.0, h)});
+    return colunas;
 }
 
-QList<Report::Column> colunasSemCracha()
+QList<Report::Column> colunasSemCracha(bool placa)
 {
     // One line per visit: the columns under their captions in the title.
     const auto coluna = [](const QString &field, const QString &caption, double sheetWidth, double left,
@@ -120,16 +130,27 @@ QList<Report::Column> colunasSemCracha()
         return {field, caption, sheetWidth, valueBox(8, left, 0.5, width, 4.0),
                 bold(captionBox(8, left, 10.0, width, 4.0))};
     };
+    if (!placa)
+        return {coluna(u"HORA_VISITA"_s, u"Hora"_s, 10, 2.646, 12.5),
+                coluna(u"NOME"_s, u"Nome"_s, 32, 16.0, 42.0),
+                coluna(u"EMPRESA"_s, u"Empresa"_s, 26, 59.0, 28.0),
+                coluna(u"CPF"_s, u"Docto"_s, 15, 88.0, 22.0),
+                coluna(u"LOCALIDADE"_s, u"Local"_s, 24, 111.0, 32.0),
+                coluna(u"VISITADO"_s, u"Visitado"_s, 22, 144.0, 20.0),
+                coluna(u"PORTARIA"_s, u"Portaria"_s, 22, 165.0, right - 165.0)};
+    // The plate's room taken from the longest texts.
     return {coluna(u"HORA_VISITA"_s, u"Hora"_s, 10, 2.646, 12.5),
-            coluna(u"NOME"_s, u"Nome"_s, 32, 16.0, 42.0),
-            coluna(u"EMPRESA"_s, u"Empresa"_s, 26, 59.0, 28.0),
-            coluna(u"CPF"_s, u"Docto"_s, 15, 88.0, 22.0),
-            coluna(u"LOCALIDADE"_s, u"Local"_s, 24, 111.0, 32.0),
-            coluna(u"VISITADO"_s, u"Visitado"_s, 22, 144.0, 20.0),
-            coluna(u"PORTARIA"_s, u"Portaria"_s, 22, 165.0, right - 165.0)};
+            coluna(u"NOME"_s, u"Nome"_s, 32, 16.0, 38.0),
+            coluna(u"EMPRESA"_s, u"Empresa"_s, 26, 55.0, 26.0),
+            coluna(u"CPF"_s, u"Docto"_s, 15, 82.0, 20.0),
+            coluna(u"LOCALIDADE"_s, u"Local"_s, 24, 103.0, 28.0),
+            coluna(u"VISITADO"_s, u"Visitado"_s, 22, 132.0, 18.0),
+            coluna(u"PLACA"_s, u"Placa"_s, 9, 151.0, 14.0),
+            coluna(u"PORTARIA"_s, u"Portaria"_s, 22, 166.0, right - 166.0)};
 }
 
-Report::Layout pessoasNoLocal(const QString &portaria, const QDateTime &emitidoEm, int comCracha, int semCracha)
+Report::Layout pessoasNoLocal(const QString &portaria, const QDateTime &emitidoEm, int comCracha, int semCracha,
+                              bool placa)
 {
     Report::Layout layout;
     layout.jobName = u"Pessoas no Local"_s;
@@ -155,14 +176,14 @@ Report::Layout pessoasNoLocal(const QString &portaria, const QDateTime &emitidoE
 
     Report::Section crachas;
     crachas.title = {10.0, {bold(label(u"Crachás em aberto"_s, 13, 2.646, 2.5, 120.0, 6.0))}};
-    crachas.detail = {31.0, Report::elements(colunasCrachas(), u"%1:"_s)};
+    crachas.detail = {31.0, Report::elements(colunasCrachas(placa), u"%1:"_s)};
     crachas.detail.elements.append(rule(2.646, 29.5, width));
     crachas.empty = nenhum;
 
     Report::Section semCrachaHoje;
     semCrachaHoje.title = {15.0, {bold(label(u"Visitas de hoje sem crachá"_s, 13, 2.646, 2.5, 150.0, 6.0))}};
-    semCrachaHoje.title.elements += Report::captions(colunasSemCracha(), u"%1"_s);
-    semCrachaHoje.detail = {5.0, Report::values(colunasSemCracha())};
+    semCrachaHoje.title.elements += Report::captions(colunasSemCracha(placa), u"%1"_s);
+    semCrachaHoje.detail = {5.0, Report::values(colunasSemCracha(placa))};
     semCrachaHoje.empty = nenhum;
     layout.sections = {crachas, semCrachaHoje};
 

@@ -71,13 +71,13 @@ void TForm_Relatorios::btImprimirClick()
 
 void TForm_Relatorios::ImprimeVisitantePorData()
 {
-    imprime(DM->qryVisitasPorData, ReportLayouts::visitantePorPeriodo(), {u"D1"_s, u"D2"_s, {}},
+    imprime(DM->qryVisitasPorData, ReportLayouts::visitantePorPeriodo(DM->Placas()), {u"D1"_s, u"D2"_s, {}},
             u"Visitas por Data"_s, u"Visitas por Data"_s, {});
 }
 
 void TForm_Relatorios::ImprimeVisitantePorDataELocalidade()
 {
-    imprime(DM->qryVisitasPorDataPorLocalidade, ReportLayouts::visitantePorPeriodoELocal(),
+    imprime(DM->qryVisitasPorDataPorLocalidade, ReportLayouts::visitantePorPeriodoELocal(DM->Placas()),
             {u"WDATA_INI"_s, u"WDATA_FIN"_s, {{u"WID"_s, DBLookupComboBox_LocalVisitado->keyValue()}}},
             u"Visitas por Período e Localidade"_s, u"Por Período e Localidade"_s,
             {u"Local: "_s + DBLookupComboBox_LocalVisitado->currentText()});
@@ -111,8 +111,9 @@ void TForm_Relatorios::imprime(FDQuery *query, const Report::Layout &layout, con
         // The same rows and columns, the photos left out.
         const QString periodo =
             u"Período: %1 a %2"_s.arg(DateText::format(primeiroDia), DateText::format(ultimoDia));
-        preview.setSpreadsheet([query, titulo, folha, periodo, filtros](const QString &path) {
-            const QList<Spreadsheet::Column> colunas = Report::sheetColumns(Report::visitColumns());
+        const bool placa = DM->Placas();
+        preview.setSpreadsheet([query, titulo, folha, periodo, filtros, placa](const QString &path) {
+            const QList<Spreadsheet::Column> colunas = Report::sheetColumns(Report::visitColumns(placa));
             Spreadsheet planilha(path);
             planilha.addSheet(folha, Spreadsheet::widths(colunas));
             planilha.addTitle(titulo);

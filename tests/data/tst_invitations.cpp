@@ -317,6 +317,9 @@ private slots:
                                              << u"A hora final deve ser diferente da inicial."_s;
         QTest::newRow("1000 entries") << with([](Invitation &i) { i.entries = 1000; })
                                       << u"Informe o número de entradas (0 = sem limite)."_s;
+        QTest::newRow("the car's older plate") << with([](Invitation &i) { i.plate = u"abc-1234"_s; }) << QString();
+        QTest::newRow("a plate of neither form") << with([](Invitation &i) { i.plate = u"AB-12345"_s; })
+                                                 << u"Placa inválida: use AAA1A23 ou AAA-1234."_s;
     }
     void aNewInvitationIsRefusedForAReason()
     {
@@ -336,7 +339,8 @@ private slots:
         QCOMPARE(thrown, refusal);
         QCOMPARE(rows(u"SELECT COUNT(*) FROM CONVITES"_s), QList<QStringList>{{refusal.isEmpty() ? u"1"_s : u"0"_s}});
         if (refusal.isEmpty())
-            QCOMPARE(rows(u"SELECT NOME FROM CONVITES"_s), QList<QStringList>{{u"OTÁVIO REIS"_s}});
+            QCOMPARE(rows(u"SELECT NOME, COALESCE(PLACA, '-') FROM CONVITES"_s),
+                     (QList<QStringList>{{u"OTÁVIO REIS"_s, invitation.plate.isEmpty() ? u"-"_s : u"ABC1234"_s}}));
     }
 
     // The expected list of a morning still shows last evening's night,

@@ -161,14 +161,17 @@ private slots:
         start();
         DeskFixture::storeVisitor(u"12345678909"_s, u"JOÃO DE CADASTRO"_s,
                                   Jpeg::encode(QImage(8, 8, QImage::Format_RGB888), 90));
-        sql(u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, CPF, DATA_INICIO, DATA_FIM, ENTRADAS) "_s
-            u"VALUES (1, 2, 'JOÃO CONVIDADO', '12345678909', CURRENT_DATE, CURRENT_DATE, 1)"_s);
+        // The host expects the guest's car.
+        sql(u"INSERT INTO CONVITES (ID_ANFITRIAO, ID_LOCALIDADE, NOME, CPF, DATA_INICIO, DATA_FIM, ENTRADAS, PLACA) "_s
+            u"VALUES (1, 2, 'JOÃO CONVIDADO', '12345678909', CURRENT_DATE, CURRENT_DATE, 1, 'ABC1D23')"_s);
         DeskFixture::lookUp(u"12345678909"_s);
         QCOMPARE(answerer().texts(), QStringList{expected});
+        QCOMPARE(FormPrincipal->txtPlaca->text(), u"ABC1D23"_s);
         answerer().clear();
         FormPrincipal->btnGravar->click();
         QCOMPARE(answerer().texts(), QStringList{u"Visita Registrado com sucesso !!!"_s});
         QCOMPARE(rows(u"SELECT ENTRADAS_USADAS FROM CONVITES"_s), QList<QStringList>{{u"1"_s}});
+        QCOMPARE(rows(u"SELECT PLACA FROM VISITAS"_s), QList<QStringList>{{u"ABC1D23"_s}});
         QCOMPARE(rows(u"SELECT V.VISITADO, V.ID_LOCAL_VISITADO, U.PORTARIA FROM VISITAS V JOIN CONVITES_USOS U "_s
                       u"ON U.CPF = V.CPF AND U.DATA_VISITA = V.DATA_VISITA AND U.HORA_VISITA = V.HORA_VISITA"_s),
                  (QList<QStringList>{{u"SRA. CLARA"_s, u"2"_s, u"PORTARIA NORTE"_s}}));
@@ -249,6 +252,7 @@ private slots:
         tomorrow.guest = u"AMANHÃ"_s;
         tomorrow.first = tomorrow.last = QDate::currentDate().addDays(1);
         Invitations::create(*DM->FDConn, tomorrow, u"PORTARIA NORTE"_s);
+        sql(u"UPDATE CONVITES SET PLACA = 'ABC1234' WHERE NOME = 'ZECA'"_s);
 
         inExpected([&](TFormEsperados *w) {
             QCOMPARE(w->windowTitle(), u"Visitantes Esperados"_s);
@@ -259,6 +263,7 @@ private slots:
             QCOMPARE(column(w->gridEsperados, 3).last(), u"MANUTENÇÃO"_s);
             QCOMPARE(column(w->gridEsperados, 4).last(), u"SR. PAULO"_s);
             QCOMPARE(column(w->gridEsperados, 5), (QStringList{u"0/1"_s, u"0/1"_s, u"0/2"_s, u"0/-"_s}));
+            QCOMPARE(column(w->gridEsperados, 6), (QStringList{QString(), u"ABC1234"_s, QString(), QString()}));
 
             // A code typed with its blanks, then Enter, picks its row.
             w->txtCodigoConvite->setText(Invitations::grouped(bete));

@@ -116,6 +116,39 @@ private slots:
         QCOMPARE(LabelZebra::build(v).count("\r\n"), 25);
     }
 
+    // The shelf label of a parcel: values.txt holds parcel=[...],
+    // place=[...], recipient=[...], received=[ISO date and time],
+    // shelf=[...] and volumes=[...].
+    void shelfLabelMatchesItsGoldenFile_data()
+    {
+        QTest::addColumn<QString>("dir");
+        const QString shelves = TestDatabase::sourceDir() + u"/tests/desk/golden/shelf"_s;
+        for (const QString &dir : QDir(shelves).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            QTest::newRow(dir.toUtf8().constData()) << shelves + u'/' + dir;
+    }
+
+    void shelfLabelMatchesItsGoldenFile()
+    {
+        QFETCH(QString, dir);
+        QMap<QString, QString> values;
+        const QRegularExpression line(u"^(\\w+)=\\[(.*)\\]$"_s, QRegularExpression::MultilineOption);
+        for (auto it = line.globalMatch(QString::fromUtf8(readAll(dir + u"/values.txt"_s))); it.hasNext();) {
+            const auto m = it.next();
+            values.insert(m.captured(1), m.captured(2));
+        }
+        LabelZebra::ShelfValues v;
+        v.parcel = values.value(u"parcel"_s).toInt();
+        v.place = values.value(u"place"_s);
+        v.recipient = values.value(u"recipient"_s);
+        v.received = QDateTime::fromString(values.value(u"received"_s), Qt::ISODate);
+        v.shelf = values.value(u"shelf"_s);
+        v.volumes = values.value(u"volumes"_s).toInt();
+        QVERIFY(v.received.isValid());
+        const QByteArray expected = readAll(dir + u"/label.zpl"_s);
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(LabelZebra::buildShelf(v), expected);
+    }
+
     void windowWritesTheLabelOfItsFields()
     {
         const QString output = m_dir.filePath(u"etiqueta.txt"_s);

@@ -193,6 +193,8 @@ private slots:
         for (int i = 0; i < 25; ++i)
             visit(u"123456"_s, QDate(2026, 1, 1).addDays(i), QTime(8, i));
         visit(u"123456"_s, QDate(1999, 12, 31), QTime(9, 0));   // before 2000: not listed
+        // The car of one visit.
+        m_desk.data->execute(u"UPDATE VISITAS SET PLACA = 'ABC1D23' WHERE DATA_VISITA = '2026-01-02'"_s);
         FormPrincipal->txtDocto->setText(u"123.456"_s);        // typed with punctuation
         int pages = 0;
         const QString pdf = withPreview([] { FormPrincipal->btnFichaVisitas->click(); }, &pages);
@@ -209,6 +211,7 @@ private slots:
         QCOMPARE(first.count(u"PORTARIA NORTE"_s), 24);
         QVERIFY(first.contains(u"01/01/2026"_s));
         QVERIFY(first.contains(u"08:00:00"_s));
+        QCOMPARE(first.count(u"ABC1D23"_s), 1);
         QCOMPARE(pdfText(pdf, 2).count(u"PORTARIA NORTE"_s), 1);
         QVERIFY(!first.contains(u"31/12/1999"_s));
         QVERIFY(FormPrincipal->txtDocto->text().isEmpty());   // LimpaDados ran
@@ -238,6 +241,7 @@ private slots:
         for (int i = 0; i < 5; ++i)
             visit(u"1"_s, today, QTime(7 + i, 0), 1);
         visit(u"2"_s, today, QTime(18, 0), 2);
+        m_desk.data->execute(u"UPDATE VISITAS SET PLACA = 'ABC1234' WHERE CPF = '2'"_s);
 
         int pages = 0;
         QString pdf;
@@ -281,6 +285,9 @@ private slots:
         QVERIFY(one.contains(u"Visitas por Data"_s) && two.contains(u"Visitas por Data"_s));
         QCOMPARE(one.count(u"Nome:"_s), 5);
         QCOMPARE(two.count(u"Nome:"_s), 1);
+        // The car's plate on a line of its own under each visit.
+        QCOMPARE(one.count(u"Placa:"_s), 5);
+        QVERIFY2(inOrder(two, {u"WWWW"_s, u"Placa:"_s, u"ABC1234"_s}), qPrintable(two));
         QVERIFY(one.contains(QRegularExpression(u"Total de visitas:\\s+5"_s)));
         QVERIFY(two.contains(QRegularExpression(u"Total de visitas:\\s+6"_s)));
         QVERIFY(two.contains(u"WWWW"_s));
@@ -336,6 +343,9 @@ private slots:
         DeskFixture::storeVisit(u"106"_s, 0, 1, today.addDays(-1), QTime(11, 0), u"PORTEIRO"_s);    // yesterday
         DeskFixture::storeVisit(u"107"_s, 0, 1, today, QTime(11, 0), u"PORTEIRO"_s);
         closeVisit(u"107"_s, 0);
+        // The cars inside.
+        m_desk.data->execute(u"UPDATE VISITAS SET PLACA = IIF(CPF = '101', 'ABC1234', 'XYZ9A12') "_s
+                             u"WHERE CPF IN ('101', '105')"_s);
 
         m_answerer->answerWith(QMessageBox::Yes);
         inOpenBadges([&](TFormCrachasAbertos *w) {
@@ -351,9 +361,9 @@ private slots:
                                     u"Crachás em aberto"_s, u"BRUNO COSTA"_s, u"EMPRESA DE BRUNO COST"_s, u"102"_s,
                                     u"BLOCO A - APARTAMENTOS"_s, u"09/03/2026"_s, u"17:45:00"_s,
                                     u"PORTARIA NORTE"_s, u"ZELADOR"_s,
-                                    u"ANA LIMA"_s, u"10/03/2026"_s, u"08:00:00"_s, u"SÍNDICO"_s,
-                                    u"Visitas de hoje sem crachá"_s,
-                                    u"09:40:00"_s, u"EVA ROCHA"_s, u"105"_s,
+                                    u"ANA LIMA"_s, u"10/03/2026"_s, u"08:00:00"_s, u"SÍNDICO"_s, u"ABC1234"_s,
+                                    u"Visitas de hoje sem crachá"_s, u"Placa"_s,
+                                    u"09:40:00"_s, u"EVA ROCHA"_s, u"105"_s, u"XYZ9A12"_s,
                                     u"10:15:00"_s, u"DANIEL REIS"_s, u"104"_s,
                                     u"Total com crachá: 2"_s, u"Sem crachá hoje: 2"_s, u"Página 1 de 1"_s}),
                      qPrintable(text));

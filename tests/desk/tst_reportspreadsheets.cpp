@@ -107,6 +107,7 @@ private slots:
         closeVisit(u"111"_s, 3, u"09:15:30"_s);
         DeskFixture::storeVisit(u"222"_s, 4, 2, {2026, 3, 3}, {14, 5}, u"ZELADOR"_s);
         DeskFixture::storeVisit(u"111"_s, 0, 2, {2026, 3, 9}, {10, 0});   // after the period
+        m_desk.data->execute(u"UPDATE VISITAS SET PLACA = IIF(CPF = '111', 'XYZ9A12', 'ABC1234')"_s);
 
         QString period, atPlace;
         QTimer::singleShot(0, this, [&] {
@@ -133,14 +134,14 @@ private slots:
         QCOMPARE(rows.at(1), QStringList{u"Período: 01/03/2026 a 08/03/2026"_s});
         QCOMPARE(rows.at(3), (QStringList{u"Nome"_s, u"Entrada pela"_s, u"Local a visitar"_s, u"Empresa"_s,
                                           u"Docto"_s, u"Pessoa visitada"_s, u"Data visita"_s, u"Hora visita"_s,
-                                          u"Saída visita"_s, u"Observações"_s}));
+                                          u"Saída visita"_s, u"Observações"_s, u"Placa"_s}));
         QCOMPARE(rows.mid(4),
                  (QList<QStringList>{{u"ANA LIMA"_s, u"PORTARIA NORTE"_s, u"ADMINISTRAÇÃO"_s, u"VIDRAÇARIA ÔMEGA"_s,
                                       u"111"_s, u"SR. X"_s, u"D:02/03/2026"_s, u"T:08:00:00"_s, u"T:09:15:30"_s,
-                                      u"observação"_s},
+                                      u"observação"_s, u"XYZ9A12"_s},
                                      {u"BRUNO COSTA"_s, u"PORTARIA NORTE"_s, u"BLOCO A - APARTAMENTOS"_s,
                                       u"EMPRESA 222"_s, u"222"_s, u"SR. X"_s, u"D:03/03/2026"_s, u"T:14:05:00"_s,
-                                      QString(), u"observação"_s}}));
+                                      QString(), u"observação"_s, u"ABC1234"_s}}));
         QVERIFY(!hasPictures(period));
 
         const XlsxReader place(atPlace);
@@ -196,6 +197,7 @@ private slots:
         DeskFixture::storeVisitor(u"123456"_s, u"MARIA JOSÉ"_s, QVariant(), u"EMPRESA M"_s);
         DeskFixture::storeVisit(u"123456"_s, 0, 1, {2026, 1, 5}, {8, 30});
         DeskFixture::storeVisit(u"123456"_s, 0, 3, {2026, 2, 6}, {17, 45, 10});
+        m_desk.data->execute(u"UPDATE VISITAS SET PLACA = IIF(ID_LOCAL_VISITADO = 1, 'ABC1234', 'ABC1C34')"_s);
         FormPrincipal->txtDocto->setText(u"123456"_s);
         const QString path = spreadsheetOf([] { FormPrincipal->btnFichaVisitas->click(); });
         QVERIFY(!path.isEmpty());
@@ -208,12 +210,14 @@ private slots:
         QCOMPARE(rows.at(3), (QStringList{u"EMPRESA"_s, u"EMPRESA M"_s}));
         QCOMPARE(rows.at(4), (QStringList{u"Período"_s, u"D:01/01/2000"_s,
                                           u"D:"_s + QDate::currentDate().toString(u"dd/MM/yyyy"_s)}));
-        QCOMPARE(rows.at(6), (QStringList{u"Data"_s, u"Hora"_s, u"Local"_s, u"Portaria"_s}));
+        QCOMPARE(rows.at(6), (QStringList{u"Data"_s, u"Hora"_s, u"Local"_s, u"Portaria"_s, u"Placa"_s}));
         QList<QStringList> visits = rows.mid(7);
         std::sort(visits.begin(), visits.end());
         QCOMPARE(visits, (QList<QStringList>{
-                             {u"D:05/01/2026"_s, u"T:08:30:00"_s, u"ADMINISTRAÇÃO"_s, u"PORTARIA NORTE"_s},
-                             {u"D:06/02/2026"_s, u"T:17:45:10"_s, u"BLOCO B - APARTAMENTOS"_s, u"PORTARIA NORTE"_s}}));
+                             {u"D:05/01/2026"_s, u"T:08:30:00"_s, u"ADMINISTRAÇÃO"_s, u"PORTARIA NORTE"_s,
+                              u"ABC1234"_s},
+                             {u"D:06/02/2026"_s, u"T:17:45:10"_s, u"BLOCO B - APARTAMENTOS"_s, u"PORTARIA NORTE"_s,
+                              u"ABC1C34"_s}}));
     }
 
     void whoIsInsideBothListsASheetEach()
@@ -226,6 +230,7 @@ private slots:
         DeskFixture::storeVisitor(u"102"_s, u"BRUNO COSTA"_s, QVariant());
         DeskFixture::storeVisit(u"101"_s, 7, 1, today, {8, 0}, u"SÍNDICO"_s);
         DeskFixture::storeVisit(u"102"_s, 0, 2, today, {0, 0, 1});
+        m_desk.data->execute(u"UPDATE VISITAS SET PLACA = 'ABC1234' WHERE CPF = '101'"_s);
         QString path;
         QTimer::singleShot(0, this, [&] {
             QVERIFY(FormCrachasAbertos);
@@ -245,13 +250,13 @@ private slots:
         QCOMPARE(badges.mid(5), (QList<QStringList>{{u"7"_s, u"ANA LIMA"_s, u"EMPRESA 101"_s, u"101"_s,
                                                       u"ADMINISTRAÇÃO"_s, u"D:"_s + today.toString(u"dd/MM/yyyy"_s),
                                                       u"T:08:00:00"_s, u"SR. X"_s, u"PORTARIA NORTE"_s,
-                                                      u"SÍNDICO"_s}}));
+                                                      u"SÍNDICO"_s, u"ABC1234"_s}}));
         const QList<QStringList> withoutBadge = xlsx.rows(u"Visitas de hoje sem crachá"_s);
         QCOMPARE(withoutBadge.at(4), (QStringList{u"Hora"_s, u"Nome"_s, u"Empresa"_s, u"Docto"_s, u"Local"_s,
-                                                  u"Visitado"_s, u"Portaria"_s}));
+                                                  u"Visitado"_s, u"Placa"_s, u"Portaria"_s}));
         QCOMPARE(withoutBadge.mid(5), (QList<QStringList>{{u"T:00:00:01"_s, u"BRUNO COSTA"_s, u"EMPRESA 102"_s,
                                                             u"102"_s, u"BLOCO A - APARTAMENTOS"_s, u"SR. X"_s,
-                                                            u"PORTARIA NORTE"_s}}));
+                                                            QString(), u"PORTARIA NORTE"_s}}));
         QVERIFY(!hasPictures(path));
     }
 };
