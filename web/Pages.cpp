@@ -246,6 +246,24 @@ Safe invitations(const Host &host, const ListView &view)
         }
         body += literal(u"</section>");
     }
+    if (!view.parcels.isEmpty()) {
+        body += literal(u"<section id=\"encomendas\"><h2>Encomendas na portaria</h2>"
+                        u"<p class=\"nota\">Apresente o código na portaria para retirar.</p>");
+        for (const Parcels::Parcel &p : view.parcels) {
+            QStringList what;
+            if (!p.carrier.isEmpty())
+                what.append(p.carrier);
+            if (!p.tracking.isEmpty())
+                what.append(p.tracking);
+            if (p.volumes > 1)
+                what.append(u"%1 volumes"_s.arg(p.volumes));
+            body += literal(u"<div class=\"encomenda\"><p class=\"codigo\">%1</p><p>%2Recebida em %3<br>%4</p></div>")
+                        .arg(escape(p.pickupCode),
+                             what.isEmpty() ? Safe() : literal(u"%1<br>").arg(escape(what.join(u" · "_s))),
+                             escape(p.receivedAt.toString(u"dd/MM/yyyy HH:mm"_s)), escape(p.place));
+        }
+        body += literal(u"</section>");
+    }
     body += literal(u"<p><a class=\"botao\" href=\"/convites/novo\">Novo convite</a></p>");
     if (list.isEmpty())
         body += literal(u"<p>Nenhum convite ainda.</p>");
@@ -529,7 +547,7 @@ Safe account(const Host &host, const AccountView &view)
                     u"maxlength=\"254\" inputmode=\"email\" autocomplete=\"email\" autocapitalize=\"none\" "
                     u"value=\"%3\"%4>%5%6"
                     u"<label class=\"opcao\"><input type=\"checkbox\" name=\"avisar_chegada\" value=\"S\"%7> "
-                    u"Avisar quando um convidado chegar</label>%8"
+                    u"Avisar quando um convidado chegar</label>%8%9"
                     u"<button type=\"submit\">Salvar</button></form>")
                 .arg(Html::tokenField(host.token),
                      literal(u"<input type=\"hidden\" name=\"envio\" value=\"%1\">").arg(escape(view.once)),
@@ -540,6 +558,11 @@ Safe account(const Host &host, const AccountView &view)
                          ? literal(u"<label class=\"opcao\"><input type=\"checkbox\" name=\"avisar_liberacao\" "
                                    u"value=\"S\"%1> Avisar quando a portaria pedir liberação</label>")
                                .arg(view.notifyRequests ? literal(u" checked") : Safe())
+                         : Safe(),
+                     view.offerParcels
+                         ? literal(u"<label class=\"opcao\"><input type=\"checkbox\" name=\"avisar_encomenda\" "
+                                   u"value=\"S\"%1> Avisar quando chegar uma encomenda</label>")
+                               .arg(view.notifyParcels ? literal(u" checked") : Safe())
                          : Safe());
     if (view.awaitingCode) {
         const FieldError code = errorFor(u"codigo"_s);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Invitations.h"
+#include "data/Parcels.h"
 #include "data/ReleaseRequests.h"
 #include "web/Html.h"
 #include "web/InvitationForm.h"
@@ -32,7 +33,8 @@ Html::Safe password(const Host &host, bool mustChange, Html::Kind kind, const QS
 // Above them, the requests a desk made to release a visitor, waiting for
 // the host's answer (with the photo, the name, the company, the gatehouse
 // and the time, "Liberar" and "Recusar"), and the names of those the
-// gatehouse withdrew a moment ago.
+// gatehouse withdrew a moment ago. Below the requests, the parcels waiting
+// for the host at the gatehouse, each with its pickup code.
 struct ListView
 {
     QList<Invitations::Invitation> invitations;
@@ -41,6 +43,7 @@ struct ListView
     bool noticeRefused = false;
     QList<ReleaseRequests::Request> requests;
     QStringList withdrawn;
+    QList<Parcels::Parcel> parcels;   // waiting, the oldest first
 };
 Html::Safe invitations(const Host &host, const ListView &view);
 
@@ -89,6 +92,8 @@ struct AccountView
     bool notify = false;
     bool offerRequests = false;   // the database tells of requests to release a visitor
     bool notifyRequests = false;
+    bool offerParcels = false;   // the database tells of parcels received
+    bool notifyParcels = false;
     bool awaitingCode = false;    // a code was sent to the address
     QString once;
     QString codeOnce;             // the code's form's own one-time value

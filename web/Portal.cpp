@@ -10,6 +10,7 @@
 #include "data/StorableText.h"
 #include "data/HostMail.h"
 #include "data/MailOutbox.h"
+#include "data/Parcels.h"
 #include "data/ReleaseRequests.h"
 #include "web/EmailConfirmations.h"
 #include "web/Html.h"
@@ -406,8 +407,10 @@ struct Portal::Impl
                 view.email = stored.email;
                 view.notify = stored.notify;
                 view.notifyRequests = stored.notifyRequests;
+                view.notifyParcels = stored.notifyParcels;
             }
             view.offerRequests = database().features().releaseMail();
+            view.offerParcels = database().features().parcelMail();
             view.confirmed = stored.confirmed && view.email.compare(stored.email, Qt::CaseInsensitive) == 0;
             view.awaitingCode = !stored.confirmed && confirmations.pending(s.hostId, stored.email);
         }
@@ -597,6 +600,8 @@ void Portal::Impl::setRoutes()
             if (!view.requests.isEmpty() || !view.withdrawn.isEmpty())
                 res.set_header("Refresh", "5");
         }
+        if (database().features().parcels())
+            view.parcels = Parcels::ofHost(database(), s->hostId);
         show(res, Pages::invitations(hostOf(*s), view));
     }));
 
@@ -772,11 +777,13 @@ void Portal::Impl::setRoutes()
             const QString email = param(req, "email").trimmed();
             const bool notify = param(req, "avisar_chegada") == u"S"_s;
             const bool notifyRequests = param(req, "avisar_liberacao") == u"S"_s;
+            const bool notifyParcels = param(req, "avisar_encomenda") == u"S"_s;
             if (!email.isEmpty() && !MailOutbox::validAddress(email)) {
                 Pages::AccountView view;
                 view.email = email;
                 view.notify = notify;
                 view.notifyRequests = notifyRequests;
+                view.notifyParcels = notifyParcels;
                 view.once = param(req, "envio");
                 view.error = u"Informe um e-mail válido, como nome@exemplo.com.br."_s;
                 view.errorField = u"email"_s;
@@ -797,7 +804,7 @@ void Portal::Impl::setRoutes()
                 m.hostId = s->hostId;
                 confirmation = m;
             }
-            HostMail::save(database(), s->hostId, email, notify, notifyRequests, confirmation);
+            HostMail::save(database(), s->hostId, email, notify, notifyRequests, notifyParcels, confirmation);
             sessions.setNotice(s->id, confirmation ? u"Enviamos um código para %1. Digite-o abaixo para confirmar o "
                                                      u"e-mail."_s.arg(email)
                                                    : u"Dados salvos."_s);

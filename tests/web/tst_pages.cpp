@@ -18,6 +18,7 @@
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(Invitations::Invitation)
+Q_DECLARE_METATYPE(Parcels::Parcel)
 
 // A raw text cannot become a piece of a page, not even by accident.
 static_assert(!std::is_constructible_v<Html::Safe, QString>);
@@ -50,8 +51,10 @@ private slots:
         asked.id = 3;
         asked.name = asked.company = asked.gatehouse = hostile;
         asked.hasPhoto = true;
-        QTest::newRow("list, its notice and a request")
-            << Pages::invitations(host, {{i}, QDate(2026, 12, 14), hostile, true, {asked}, {hostile}}).text();
+        Parcels::Parcel parcel;
+        parcel.pickupCode = parcel.carrier = parcel.tracking = parcel.place = hostile;
+        QTest::newRow("list, its notice, a request and a parcel")
+            << Pages::invitations(host, {{i}, QDate(2026, 12, 14), hostile, true, {asked}, {hostile}, {parcel}}).text();
         const Invitations::Refusal refusal{Invitations::Refusal::Field::Guest, hostile};
         QTest::newRow("form, its error at the field")
             << Pages::invitationForm(host, {f, hostile, QDate(2026, 12, 14), refusal, 0, QString()}).text();
@@ -95,6 +98,60 @@ private slots:
         const QString signIn = Pages::signIn(u"t"_s, QString(), QString()).text();
         QVERIFY(!signIn.contains(u"Alterar senha"_s) && !signIn.contains(u"Minha conta"_s));
         QVERIFY(signIn.contains(u"<a href=\"/ajuda\">Ajuda</a>"_s));
+    }
+
+    // The parcels waiting for the host, each with its pickup code, what
+    // the gatehouse knows of it and when it came, between the requests to
+    // release a visitor and the invitations; no section when none waits.
+    void theParcelsWaitingAreListedWithTheirCodes_data()
+    {
+        QTest::addColumn<Parcels::Parcel>("parcel");
+        QTest::addColumn<QString>("shown");
+        Parcels::Parcel p;
+        p.pickupCode = u"042731"_s;
+        p.place = u"BLOCO A - APARTAMENTOS"_s;
+        p.receivedAt = QDateTime(QDate(2026, 12, 14), QTime(9, 5));
+        Parcels::Parcel full = p;
+        full.carrier = u"Correios"_s;
+        full.tracking = u"AA123456785BR"_s;
+        QTest::newRow("carrier and tracking code")
+            << full
+            << u"<div class=\"encomenda\"><p class=\"codigo\">042731</p><p>Correios · AA123456785BR<br>"
+               u"Recebida em 14/12/2026 09:05<br>BLOCO A - APARTAMENTOS</p></div>"_s;
+        Parcels::Parcel untracked = p;
+        untracked.carrier = u"Loggi"_s;
+        untracked.volumes = 2;
+        QTest::newRow("no tracking code, two volumes")
+            << untracked << u"<p>Loggi · 2 volumes<br>Recebida em 14/12/2026 09:05<br>"_s;
+        Parcels::Parcel typed = p;
+        typed.pickupCode = typed.carrier = typed.place = hostile;
+        QTest::newRow("what the desk typed, as text")
+            << typed << u"<p class=\"codigo\">%1</p><p>%1<br>Recebida em 14/12/2026 09:05<br>%1</p>"_s.arg(escaped());
+        QTest::newRow("nothing but the code, the day and the place")
+            << p << u"<p class=\"codigo\">042731</p><p>Recebida em 14/12/2026 09:05<br>BLOCO A - APARTAMENTOS</p>"_s;
+    }
+    void theParcelsWaitingAreListedWithTheirCodes()
+    {
+        QFETCH(Parcels::Parcel, parcel);
+        QFETCH(QString, shown);
+        ReleaseRequests::Request asked;
+        asked.id = 3;
+        asked.name = u"ANA"_s;
+        Pages::ListView view;
+        view.today = QDate(2026, 12, 14);
+        view.requests = {asked};
+        const QString none = Pages::invitations({u"SR. MENDES"_s, u"t"_s}, view).text();
+        QVERIFY(!none.contains(u"encomendas"_s) && !none.contains(u"Encomendas na portaria"_s));
+        view.parcels = {parcel};
+        const QString page = Pages::invitations({u"SR. MENDES"_s, u"t"_s}, view).text();
+        QVERIFY2(page.contains(shown), qPrintable(page));
+        const qsizetype section = page.indexOf(u"<section id=\"encomendas\"><h2>Encomendas na portaria</h2>"
+                                               u"<p class=\"nota\">Apresente o código na portaria para retirar.</p>"_s);
+        QVERIFY2(section > page.indexOf(u"<section id=\"pedidos\">"_s)
+                     && page.indexOf(u"<section id=\"pedidos\">"_s) > 0,
+                 qPrintable(page));
+        QVERIFY(section < page.indexOf(u"Novo convite</a>"_s));
+        QCOMPARE(page.count(u"class=\"encomenda\""_s), 1);
     }
 
     // A piece put in by arg() is not read again for markers.

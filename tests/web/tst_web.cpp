@@ -9,6 +9,7 @@
 #include "data/HostAccounts.h"
 #include "data/IniFile.h"
 #include "data/Invitations.h"
+#include "data/Parcels.h"
 #include "data/ReleaseRequests.h"
 #include "web/Portal.h"
 #include "web/Sessions.h"
@@ -139,12 +140,34 @@ class TestWeb : public QObject
 
     int invitations() { return value(u"SELECT COUNT(*) FROM CONVITES"_s).toInt(); }
 
-    // The service on a new database: the embedded engine, or the server on
-    // 127.0.0.1 where another program (isql) must reach the same file.
-    void start(TestDatabase::Access access)
+    // A parcel received by the desk for the host of the place.
+    Parcels::Received receive(int host, int place, const QString &carrier, const QString &tracking)
     {
-        m_data = std::make_unique<DataFixture>(access);
+        Parcels::Parcel p;
+        p.hostId = host;
+        p.placeId = place;
+        p.carrier = carrier;
+        p.tracking = tracking;
+        p.receivedBy = u"PORTEIRO"_s;
+        p.gatehouse = u"PORTARIA LESTE"_s;
+        return Parcels::receive(connection(), p);
+    }
+    static QString codeShown(const Parcels::Received &parcel)
+    {
+        return u"<p class=\"codigo\">%1</p>"_s.arg(parcel.pickupCode);
+    }
+
+    // The service on a new database: the embedded engine, or the server on
+    // 127.0.0.1 where another program (isql) must reach the same file; one
+    // made before an upgrade step when named; the station file's extra
+    // lines (a mail server, say) when given.
+    void start(TestDatabase::Access access, const QString &beforeStep = QString(),
+               const QByteArray &station = QByteArray())
+    {
+        m_data = std::make_unique<DataFixture>(access, beforeStep);
         QVERIFY2(m_data->isValid(), qPrintable(m_data->error()));
+        if (!station.isEmpty())
+            m_data->writeStation(station);
         execute(u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SRA. CLARA', 2)"_s);
         execute(u"INSERT INTO ANFITRIOES (NOME, ID_LOCALIDADE) VALUES ('SR. MENDES', 4)"_s);
         m_clara = HostAccounts::newTemporaryPassword(connection(), 1, u"clara"_s);
@@ -696,6 +719,92 @@ private slots:
         b.page(u"/"_s);
         QVERIFY(b.lastPage.contains(u"Pedido cancelado pela portaria.</p><p class=\"nota\">Visitante: "_s
                                     u"ENTREGADOR &lt;B&gt;SILVA&lt;/B&gt;</p>"_s));
+    }
+
+    // The list tells the host of the parcels waiting at the gatehouse, the
+    // oldest first, each with its pickup code; another host's are not
+    // there; one handed over or given back is gone, and with the last one
+    // the section.
+    void aHostSeesTheParcelsWaitingForThem()
+    {
+        Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
+        QVERIFY(!b.lastPage.contains(u"Encomendas na portaria"_s));
+        const Parcels::Received box = receive(2, 4, u"Correios"_s, u"AA123456785BR"_s);
+        const Parcels::Received letter = receive(2, 4, u"Loggi"_s, QString());
+        const Parcels::Received claras = receive(1, 2, u"Jadlog"_s, u"JD0001"_s);
+        QCOMPARE(b.page(u"/"_s)->status, 200);
+        QVERIFY2(b.lastPage.contains(u"<h2>Encomendas na portaria</h2>"_s), qPrintable(b.lastPage));
+        QVERIFY(b.lastPage.contains(u"Apresente o código na portaria para retirar."_s));
+        QVERIFY(b.lastPage.contains(u"Correios · AA123456785BR<br>Recebida em "_s));
+        QVERIFY(b.lastPage.contains(u"<p>Loggi<br>Recebida em "_s));
+        QVERIFY(b.lastPage.indexOf(codeShown(box)) > 0);
+        QVERIFY(b.lastPage.indexOf(codeShown(letter)) > b.lastPage.indexOf(codeShown(box)));
+        if (claras.pickupCode != box.pickupCode && claras.pickupCode != letter.pickupCode)
+            QVERIFY(!b.lastPage.contains(codeShown(claras)));
+        QVERIFY(!b.lastPage.contains(u"Jadlog"_s) && !b.lastPage.contains(u"JD0001"_s));
+        // Clara's waits for her alone.
+        execute(u"UPDATE ANFITRIOES SET TROCAR_SENHA = 'N' WHERE ID = 1"_s);
+        Browser clara = signedIn(u"clara"_s, m_clara);
+        QVERIFY2(clara.lastPage.contains(codeShown(claras)) && clara.lastPage.contains(u"Jadlog · JD0001"_s),
+                 qPrintable(clara.lastPage));
+        QVERIFY(!clara.lastPage.contains(u"AA123456785BR"_s) && !clara.lastPage.contains(u"Loggi"_s));
+
+        QVERIFY(Parcels::handOver(connection(), box.id, u"SR. MENDES"_s, u"52998224725"_s, u"PORTEIRO"_s));
+        b.page(u"/"_s);
+        QVERIFY(!b.lastPage.contains(u"AA123456785BR"_s));
+        QVERIFY(b.lastPage.contains(codeShown(letter)));
+        QVERIFY(Parcels::giveBack(connection(), letter.id, u"Endereço errado"_s, u"PORTEIRO"_s));
+        b.page(u"/"_s);
+        QVERIFY(!b.lastPage.contains(u"encomenda"_s, Qt::CaseInsensitive));
+    }
+
+    // "Minha conta" offers the e-mail of a parcel received where the
+    // database writes it, and keeps the host's wish in AVISAR_ENCOMENDA;
+    // on an older database the page, the list and the rest of the account
+    // work as before.
+    void theAccountKeepsTheWishToBeToldOfParcels_data()
+    {
+        QTest::addColumn<QString>("beforeStep");
+        QTest::addColumn<bool>("parcels");
+        QTest::addColumn<bool>("parcelMail");
+        QTest::newRow("current database") << QString() << true << true;
+        QTest::newRow("parcels without their e-mail") << u"0079"_s << true << false;
+        QTest::newRow("no parcels") << u"0073"_s << false << false;
+    }
+    void theAccountKeepsTheWishToBeToldOfParcels()
+    {
+        QFETCH(QString, beforeStep);
+        QFETCH(bool, parcels);
+        QFETCH(bool, parcelMail);
+        stop();
+        start(TestDatabase::Access::Embedded, beforeStep, "[Email]\r\nServidor=127.0.0.1\r\n");
+        Browser b = signedIn(u"mendes"_s, u"jacarandá-roxo-9"_s);
+        QVERIFY2(b.lastPage.contains(u"<h1>Meus convites</h1>"_s), qPrintable(b.lastPage));
+        if (parcels) {
+            const Parcels::Received box = receive(2, 4, u"Correios"_s, u"AA123456785BR"_s);
+            b.page(u"/"_s);
+            QVERIFY2(b.lastPage.contains(codeShown(box)), qPrintable(b.lastPage));
+        }
+        b.page(u"/conta"_s);
+        QVERIFY2(b.lastPage.contains(u"name=\"avisar_chegada\""_s), qPrintable(b.lastPage));
+        QCOMPARE(b.lastPage.contains(u"Avisar quando chegar uma encomenda"_s), parcelMail);
+        for (const bool wish : {true, false}) {
+            QList<QPair<QString, QString>> fields{{u"email"_s, u"mendes@condominio.exemplo"_s},
+                                                  {u"avisar_chegada"_s, u"S"_s}};
+            if (wish)
+                fields.append({u"avisar_encomenda"_s, u"S"_s});
+            const httplib::Result r = b.post(u"/conta"_s, fields);
+            QCOMPARE(r->status, 303);
+            QCOMPARE(b.follow(r)->status, 200);
+            QCOMPARE(value(u"SELECT EMAIL FROM ANFITRIOES WHERE ID = 2"_s), u"mendes@condominio.exemplo"_s);
+            QCOMPARE(value(u"SELECT TRIM(AVISAR_CHEGADA) FROM ANFITRIOES WHERE ID = 2"_s), u"S"_s);
+            QCOMPARE(b.lastPage.contains(u"name=\"avisar_encomenda\" value=\"S\" checked>"_s), parcelMail && wish);
+            if (parcelMail)
+                QCOMPARE(value(u"SELECT TRIM(AVISAR_ENCOMENDA) FROM ANFITRIOES WHERE ID = 2"_s),
+                         wish ? u"S"_s : u"N"_s);
+        }
+        if (parcelMail)
+            QCOMPARE(value(u"SELECT TRIM(AVISAR_ENCOMENDA) FROM ANFITRIOES WHERE ID = 1"_s), u"<null>"_s);
     }
 
     void anotherHostsInvitationIsNotFound()
