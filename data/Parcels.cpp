@@ -1,6 +1,7 @@
 #include "data/Parcels.h"
 
 #include "data/DatabaseError.h"
+#include "data/DocumentNumber.h"
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
 #include "data/SqlParameters.h"
@@ -334,7 +335,8 @@ bool handOver(FDConnection &connection, int id, const QString &name, const QStri
     if (document.trimmed().isEmpty())
         throw std::invalid_argument("Informe o documento de quem retira a encomenda.");
     const QVariant nome = textOrNull(name, 60);
-    const QVariant doc = textOrNull(document, 20);
+    // Kept as every table keeps a document: punctuation removed.
+    const QVariant doc = textOrNull(DocumentNumber::normalised(document), 20);
     const QVariant by = textOrNull(handedBy, 50);
     for (const QVariant &v : {nome, doc, by})
         StorableText::require(v);

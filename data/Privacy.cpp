@@ -81,6 +81,18 @@ const QString anonymiseReleaseNotices = uR"(
     WHERE ID_LIBERACAO IN (SELECT ID FROM LIBERACOES WHERE CPF = :DOC);
 )"_s;
 
+// The parcels the person picked up: who picked them up goes, under the
+// same pseudonym as the visits; what the parcel was and when it came and
+// went stays.
+const QString anonymiseParcels = uR"(
+    UPDATE ENCOMENDAS SET RETIRADA_POR_NOME = 'ANONIMIZADO', RETIRADA_POR_DOC = :NOVO WHERE RETIRADA_POR_DOC = :DOC;
+)"_s;
+
+// A parcel handed over or given back more than :MESES_ENCOMENDAS months
+// ago.
+const QString parcelExpired = u" SITUACAO <> 'AGUARDANDO' AND ENTREGUE_EM < DATEADD(0 - CAST(:MESES_ENCOMENDAS AS "
+                              u"INTEGER) MONTH TO CURRENT_TIMESTAMP)"_s;
+
 // A release request asked more than :DIAS_LIBERACOES days ago.
 const QString releaseRequestExpired =
     u" PEDIDO_EM < DATEADD(0 - CAST(:DIAS_LIBERACOES AS INTEGER) DAY TO CURRENT_TIMESTAMP)"_s;
@@ -99,7 +111,8 @@ QString anonymising(FDConnection &connection)
 {
     const DatabaseFeatures &features = connection.features();
     const QString requests = (features.releaseMailNamesRequest() ? anonymiseReleaseNotices : QString())
-                             + (features.releaseRequests() ? anonymiseReleaseRequests : QString());
+                             + (features.releaseRequests() ? anonymiseReleaseRequests : QString())
+                             + (features.parcels() ? anonymiseParcels : QString());
     if (!features.invitations())
         return anonymiseStatements + requests;
     if (!features.mail())
@@ -167,6 +180,9 @@ BEGIN
                         + (connection.features().releaseRequests()
                                ? u"\n                          OR EXISTS (SELECT 1 FROM LIBERACOES WHERE CPF = :DOC)"_s
                                : QString())
+                        + (connection.features().parcels()
+                               ? u"\n                          OR EXISTS (SELECT 1 FROM ENCOMENDAS WHERE RETIRADA_POR_DOC = :DOC)"_s
+                               : QString())
                         + uR"()) THEN
   BEGIN)"_s + anonymising(connection)
                         + uR"(
@@ -231,9 +247,19 @@ int countOldReleaseRequests(FDConnection &connection)
     return q.value(0, u"ANTIGOS"_s).toInt();
 }
 
+int countOldParcels(FDConnection &connection)
+{
+    if (!connection.features().parcels())
+        return 0;
+    FDQuery q(&connection, {u"SELECT COUNT(*) AS ANTIGAS FROM ENCOMENDAS"_s, u"WHERE"_s + parcelExpired});
+    q.setParam(u"MESES_ENCOMENDAS"_s, parcelMonths);
+    q.open();
+    return q.value(0, u"ANTIGAS"_s).toInt();
+}
+
 int runRetention(FDConnection &connection, const QDate &limit, const QString &station,
                  const std::function<bool(int done)> &progress, int batch, int *invitationsDeleted, int *noticesDeleted,
-                 int *releaseRequestsDeleted)
+                 int *releaseRequestsDeleted, int *parcelsDeleted)
 {
     // The run's audit row comes first, so that every batch can add to it.
     // The invitations long past go in the same transaction, counted in it,
@@ -242,14 +268,21 @@ int runRetention(FDConnection &connection, const QDate &limit, const QString &st
     const bool invitations = connection.features().invitationRetention();
     const bool mail = connection.features().mail();
     const bool requests = connection.features().releaseRequests();
+    const bool parcels = connection.features().parcels();
     QString first = uR"(EXECUTE BLOCK (ESTACAO VARCHAR(30) = ?, DIAS INTEGER = ?, DIAS_AVISOS INTEGER = ?,
-                DIAS_LIBERACOES INTEGER = ?)
-RETURNS (ID INTEGER, APAGADOS INTEGER, AVISOS INTEGER, LIBERACOES INTEGER)
+                DIAS_LIBERACOES INTEGER = ?, MESES_ENCOMENDAS INTEGER = ?)
+RETURNS (ID INTEGER, APAGADOS INTEGER, AVISOS INTEGER, LIBERACOES INTEGER, ENCOMENDAS INTEGER)
 AS
 BEGIN
   APAGADOS = 0;
   AVISOS = 0;
-  LIBERACOES = 0;)"_s;
+  LIBERACOES = 0;
+  ENCOMENDAS = 0;)"_s;
+    if (parcels)
+        first += uR"(
+  DELETE FROM ENCOMENDAS WHERE)"_s
+                 + parcelExpired + uR"(;
+  ENCOMENDAS = ROW_COUNT;)"_s;
     if (requests)
         first += uR"(
   DELETE FROM LIBERACOES WHERE)"_s
@@ -278,8 +311,8 @@ BEGIN
   RETURNING ID INTO :ID;
   SUSPEND;
 END)"_s;
-    const QList<QVariant> audit = runInTransaction(connection, first,
-                                                   {station.left(30), invitationDays, noticeDays, releaseRequestDays});
+    const QList<QVariant> audit = runInTransaction(
+        connection, first, {station.left(30), invitationDays, noticeDays, releaseRequestDays, parcelMonths});
     const int auditId = audit.at(0).toInt();
     if (invitationsDeleted)
         *invitationsDeleted = audit.at(1).toInt();
@@ -287,6 +320,8 @@ END)"_s;
         *noticesDeleted = audit.at(2).toInt();
     if (releaseRequestsDeleted)
         *releaseRequestsDeleted = audit.at(3).toInt();
+    if (parcelsDeleted)
+        *parcelsDeleted = audit.at(4).toInt();
 
     // The visitors are walked in document order from where the last batch
     // stopped, so no batch reads again what an earlier one passed over.

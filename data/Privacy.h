@@ -31,6 +31,9 @@ inline constexpr int noticeDays = 90;
 // A desk's request that a host release a visitor is kept this many days
 // after it was asked, whatever the answer: the record of who answered what.
 inline constexpr int releaseRequestDays = 90;
+// A parcel handed over or given back is kept this many months after it
+// left the gatehouse; one still waiting is kept.
+inline constexpr int parcelMonths = 12;
 
 // Whether the database holds the objects the privacy work writes to (the
 // audit table, its key and the pseudonym numbering); a database of an older
@@ -94,6 +97,9 @@ int countOldNotices(FDConnection &connection);
 // Release requests a retention run would delete now: asked more than
 // releaseRequestDays ago (0 on a database without them).
 int countOldReleaseRequests(FDConnection &connection);
+// Parcels a retention run would delete now: handed over or given back more
+// than parcelMonths ago (0 on a database without them).
+int countOldParcels(FDConnection &connection);
 
 // A retention run: anonymises the visitors countOlderThan() counts, at most
 // `batch` per transaction. After each batch it calls `progress` with the
@@ -109,11 +115,12 @@ int countOldReleaseRequests(FDConnection &connection);
 // countOldNotices() counts go in that transaction too (the audit row has no
 // place for them); their number goes to *noticesDeleted when given. So do
 // the release requests countOldReleaseRequests() counts, their number to
-// *releaseRequestsDeleted.
+// *releaseRequestsDeleted, and the parcels countOldParcels() counts, to
+// *parcelsDeleted.
 int runRetention(FDConnection &connection, const QDate &limit, const QString &station,
                  const std::function<bool(int done)> &progress, int batch = retentionBatch,
                  int *invitationsDeleted = nullptr, int *noticesDeleted = nullptr,
-                 int *releaseRequestsDeleted = nullptr);
+                 int *releaseRequestsDeleted = nullptr, int *parcelsDeleted = nullptr);
 
 // The audit row of an export of one person's data with that many visits.
 void recordExport(FDConnection &connection, const QString &station, int visits);

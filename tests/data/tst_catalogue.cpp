@@ -68,6 +68,8 @@ private slots:
         m_data.reset();
     }
 
+    // (The visit queries end with the car's plate: empty where the
+    // database keeps none.)
     void queriesReturnTheirFieldsInOrder_data()
     {
         QTest::addColumn<QString>("query");
@@ -92,17 +94,19 @@ private slots:
             << QStringList{u"CPF"_s, u"NOME"_s, u"FOTO"_s, u"EMPRESA"_s, u"OBS"_s, u"TIPO"_s,
                            u"VECTO_INTEGRACAO"_s, u"ID_LOCAL_VISITADO"_s, u"LOCALIDADE"_s, u"VISITADO"_s,
                            u"DATA_VISITA"_s, u"HORA_VISITA"_s, u"HORA_SAIDA"_s, u"LIBERADO_POR"_s,
-                           u"PORTARIA"_s}
+                           u"PORTARIA"_s, u"PLACA"_s}
             << QStringList{u"WCPF"_s, u"D1"_s, u"D2"_s};
         QTest::newRow("qryVisitasPorData") << u"qryVisitasPorData"_s
             << QStringList{u"CPF"_s, u"VISITADO"_s, u"DATA_VISITA"_s, u"HORA_VISITA"_s, u"HORA_SAIDA"_s,
                            u"PORTARIA"_s, u"LIBERADO_POR"_s, u"ID_LOCAL_VISITADO"_s, u"TIPO"_s,
-                           u"VECTO_INTEGRACAO"_s, u"NOME"_s, u"FOTO"_s, u"EMPRESA"_s, u"OBS"_s, u"LOCALIDADE"_s}
+                           u"VECTO_INTEGRACAO"_s, u"NOME"_s, u"FOTO"_s, u"EMPRESA"_s, u"OBS"_s, u"LOCALIDADE"_s,
+                           u"PLACA"_s}
             << QStringList{u"D1"_s, u"D2"_s};
         QTest::newRow("qryVisitasPorDataPorLocalidade") << u"qryVisitasPorDataPorLocalidade"_s
             << QStringList{u"CPF"_s, u"VISITADO"_s, u"DATA_VISITA"_s, u"HORA_VISITA"_s, u"HORA_SAIDA"_s,
                            u"PORTARIA"_s, u"LIBERADO_POR"_s, u"ID_LOCAL_VISITADO"_s, u"TIPO"_s,
-                           u"VECTO_INTEGRACAO"_s, u"NOME"_s, u"FOTO"_s, u"EMPRESA"_s, u"OBS"_s, u"LOCALIDADE"_s}
+                           u"VECTO_INTEGRACAO"_s, u"NOME"_s, u"FOTO"_s, u"EMPRESA"_s, u"OBS"_s, u"LOCALIDADE"_s,
+                           u"PLACA"_s}
             << QStringList{u"WDATA_INI"_s, u"WDATA_FIN"_s, u"WID"_s};
         QTest::newRow("qryRestricao") << u"qryRestricao"_s << QStringList{u"MOTIVO"_s} << QStringList{u"CPF"_s};
     }

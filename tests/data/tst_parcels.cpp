@@ -392,7 +392,8 @@ private slots:
         QVERIFY(p.handedAt.isValid());
         QCOMPARE(p.handedBy, u"PORTEIRO ANA"_s);
         QCOMPARE(p.pickedUpName, firstHandsOver ? u"Clara Souza"_s : QString());
-        QCOMPARE(p.pickedUpDocument, firstHandsOver ? u"12.345.678-9"_s : QString());
+        // Kept as every document is kept: punctuation removed.
+        QCOMPARE(p.pickedUpDocument, firstHandsOver ? u"123456789"_s : QString());
         QCOMPARE(p.obs, firstHandsOver ? u"Frágil"_s : u"Frágil; Devolvida: Destinatário mudou-se"_s);
         QCOMPARE(m_data->rows(u"SELECT COALESCE(CODIGO_RETIRADA, '<none>'), CODIGO_RETIRADA_HASH FROM ENCOMENDAS "
                               u"WHERE ID = %1"_s.arg(r.id)),

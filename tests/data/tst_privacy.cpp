@@ -8,6 +8,7 @@
 
 #include "data/FDConnection.h"
 #include "data/FDQuery.h"
+#include "data/Parcels.h"
 #include "data/Privacy.h"
 #include "data/StoredProc.h"
 #include "data/U_DM.h"
@@ -572,6 +573,55 @@ private slots:
         QCOMPARE(
             select(u"SELECT OPERACAO, PSEUDONIMO, QUANTIDADE FROM AUDITORIA_PRIVACIDADE ORDER BY ID"_s),
             (QList<QStringList>{{u"ANONIMIZACAO"_s, u"ANON-1"_s, u"1"_s}, {u"ANONIMIZACAO"_s, u"ANON-2"_s, u"0"_s}}));
+    }
+
+    // The parcels a person picked up: who picked them up takes the
+    // person's pseudonym, the rest of the record stays; someone known only
+    // by a parcel they picked up is anonymised too. Retention deletes the
+    // parcels that left the gatehouse more than a year ago, never one still
+    // waiting.
+    void parcelsPickedUpAreAnonymisedAndLongGoneOnesDeleted()
+    {
+        start();
+        visitor(u"12345678900"_s, u"HELOÍSA BRANDÃO"_s);
+        visit(u"12345678900"_s, QDate::currentDate(), 3);
+        QList<int> ids;
+        for (int i = 0; i < 5; ++i) {
+            Parcels::Parcel p;
+            p.placeId = 1;
+            p.recipient = u"MORADOR %1"_s.arg(i);
+            ids.append(Parcels::receive(conn(), p).id);
+        }
+        // 0 and 1 picked up by her (typed with punctuation), 2 by someone
+        // known by nothing else, 3 given back long ago, 4 still waiting
+        // for over a year.
+        QVERIFY(Parcels::handOver(conn(), ids[0], u"HELOÍSA B."_s, u"123.456.789-00"_s, u"PORTARIA"_s));
+        QVERIFY(Parcels::handOver(conn(), ids[1], u"HELOÍSA"_s, u"12345678900"_s, u"PORTARIA"_s));
+        QVERIFY(Parcels::handOver(conn(), ids[2], u"TEODORO"_s, u"555"_s, u"PORTARIA"_s));
+        QVERIFY(Parcels::giveBack(conn(), ids[3], u"recusada"_s, u"PORTARIA"_s));
+        execute({u"UPDATE ENCOMENDAS SET ENTREGUE_EM = DATEADD(-13 MONTH TO CURRENT_TIMESTAMP), "_s
+                 u"RECEBIDA_EM = DATEADD(-14 MONTH TO CURRENT_TIMESTAMP) WHERE ID IN (%1, %2)"_s.arg(ids[1]).arg(ids[3]),
+                 u"UPDATE ENCOMENDAS SET RECEBIDA_EM = DATEADD(-14 MONTH TO CURRENT_TIMESTAMP) WHERE ID = %1"_s.arg(ids[4])});
+
+        QCOMPARE(Privacy::anonymise(conn(), u"12345678900"_s, u"PORTARIA LESTE"_s).pseudonym, u"ANON-1"_s);
+        QCOMPARE(Privacy::anonymise(conn(), u"555"_s, u"PORTARIA LESTE"_s).pseudonym, u"ANON-2"_s);
+        QCOMPARE(select(u"SELECT ID, COALESCE(RETIRADA_POR_NOME, '-') AS NOME, COALESCE(RETIRADA_POR_DOC, '-') AS DOC, "_s
+                        u"DESTINATARIO, SITUACAO FROM ENCOMENDAS ORDER BY ID"_s),
+                 (QList<QStringList>{
+                     {QString::number(ids[0]), u"ANONIMIZADO"_s, u"ANON-1"_s, u"MORADOR 0"_s, u"ENTREGUE"_s},
+                     {QString::number(ids[1]), u"ANONIMIZADO"_s, u"ANON-1"_s, u"MORADOR 1"_s, u"ENTREGUE"_s},
+                     {QString::number(ids[2]), u"ANONIMIZADO"_s, u"ANON-2"_s, u"MORADOR 2"_s, u"ENTREGUE"_s},
+                     {QString::number(ids[3]), u"-"_s, u"-"_s, u"MORADOR 3"_s, u"DEVOLVIDA"_s},
+                     {QString::number(ids[4]), u"-"_s, u"-"_s, u"MORADOR 4"_s, u"AGUARDANDO"_s}}));
+
+        QCOMPARE(Privacy::countOldParcels(conn()), 2);
+        int parcels = -1;
+        Privacy::runRetention(conn(), Privacy::retentionLimit(conn(), 12), u"PORTARIA NORTE"_s, {},
+                              Privacy::retentionBatch, nullptr, nullptr, nullptr, &parcels);
+        QCOMPARE(parcels, 2);
+        QCOMPARE(select(u"SELECT ID FROM ENCOMENDAS ORDER BY ID"_s),
+                 (QList<QStringList>{{QString::number(ids[0])}, {QString::number(ids[2])}, {QString::number(ids[4])}}));
+        QCOMPARE(Privacy::countOldParcels(conn()), 0);
     }
 
     void aPersonWithABadgeOutIsRefusedAndNothingChanges()
