@@ -53,7 +53,7 @@ void save(FDConnection &connection, int hostId, const QString &email, bool notif
         if (requests)
             q.addBindValue(notifyRequests && !email.isEmpty() ? u"S"_s : u"N"_s);
         if (parcels)
-            q.addBindValue(u"N"_s);
+            q.addBindValue(notifyParcels && !email.isEmpty() ? u"S"_s : u"N"_s);
         q.addBindValue(hostId);
         if (!q.exec())
             return q.lastError();
