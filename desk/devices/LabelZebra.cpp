@@ -51,6 +51,15 @@ QByteArray field(const QString &value)
     return "^FH^FD" + escaped;
 }
 
+// The label's lines, each ended by CR LF.
+QByteArray joined(const QList<QByteArray> &lines)
+{
+    QByteArray label;
+    for (const QByteArray &line : lines)
+        label += line + "\r\n";
+    return label;
+}
+
 } // namespace
 
 QByteArray build(const Values &v)
@@ -83,10 +92,7 @@ QByteArray build(const Values &v)
         "^FO52,308^BCN,55,Y,N" + field(v.document) + "^FS",
         "^XZ",
     };
-    QByteArray label;
-    for (const QByteArray &line : lines)
-        label += line + "\r\n";
-    return label;
+    return joined(lines);
 }
 
 QByteArray buildShelf(const ShelfValues &v)
@@ -118,10 +124,7 @@ QByteArray buildShelf(const ShelfValues &v)
         "^FO052,256^BCN,80,Y,N" + field(number) + "^FS",
         "^XZ",
     };
-    QByteArray label;
-    for (const QByteArray &line : lines)
-        label += line + "\r\n";
-    return label;
+    return joined(lines);
 }
 
 OutputError::OutputError(int code)
